@@ -1,0 +1,7 @@
+#include "selfpic/state.h"
+
+namespace selfpic {
+
+State state;
+
+}  // namespace selfpic
