@@ -74,6 +74,15 @@ public:
     // While it runs, the timer tick arrives every `tick_period_us`
     // microseconds of real time (0: no ticks).  Returns the exit code, or
     // -1 when the program faulted (see fault()) or returned.
+    //
+    // The tick is a signal (SIGUSR1) sent to the thread that calls run():
+    // it interrupts the program between two of its steps, never inside a
+    // machine operation (a tick that comes during one, or while interrupts
+    // are disabled, is held and delivered when the operation ends or at
+    // sti).  The program's own code between operations must not allocate
+    // while a host handler is installed at vector 1Ch.  An exit or fault
+    // inside a handler that the signal ran is raised at the program's next
+    // operation; no tick is delivered after it.
     int run(const std::function<void()>& program, unsigned tick_period_us = 200);
     const std::string& fault() const { return fault_; }
     bool exited() const { return exited_; }
@@ -96,7 +105,7 @@ public:
     void out8(uint16_t port, uint8_t value);
     void out16(uint16_t port, uint16_t value);
     uint8_t in8(uint16_t port);
-    void io_delay();
+    void io_delay();  // not traced
 
     // ------------------------------------------------------------ interrupts
     void cli();
@@ -124,6 +133,9 @@ public:
     // ------------------------------------------------------------ keyboard
     void push_key(Key key);
     size_t keys_waiting() const;
+    // Called at every key read or check, before the keyboard answers (a
+    // tool takes its picture of the screen there).  Empty: none.
+    void set_key_hook(std::function<void()> hook) { key_hook_ = std::move(hook); }
 
     // ------------------------------------------------------------ record
     const Trace& trace() const { return trace_; }
@@ -133,6 +145,9 @@ public:
 
 private:
     friend class OpGuard;
+    void enter();  // start of a machine operation
+    void leave();  // its end: a held tick may be delivered here
+    [[noreturn]] void fail(const std::string& what);
     void record(TraceEvent event);
     void deliver_tick();
     void tick_signal();  // from the signal handler
@@ -149,13 +164,24 @@ private:
     bool exited_ = false;
     uint8_t exit_code_ = 0;
     std::deque<Key> keys_;
-    std::map<uint32_t, std::function<void()>> host_handlers_;
+    std::map<uint32_t, std::function<void()>> host_handlers_;  // by linear address
+    std::function<void()> key_hook_;
 
     volatile bool interrupt_flag_ = true;
     std::atomic<int> in_operation_{0};
     std::atomic<bool> tick_pending_{false};
     std::atomic<uint32_t> tick_count_{0};
     std::atomic<bool> running_{false};
+    // Set once the program's run is ending (exit or fault thrown): no tick
+    // is delivered any more.
+    std::atomic<bool> stopped_{false};
+    bool in_tick_ = false;  // a tick handler is running
+    // An exit or fault raised inside a tick handler that the signal
+    // delivered: raised again on the main flow at its next operation.
+    enum Deferred : uint8_t { NOTHING, DEFERRED_EXIT, DEFERRED_FAULT };
+    Deferred deferred_ = NOTHING;
+    uint8_t deferred_code_ = 0;
+    std::string deferred_fault_;
 };
 
 // A machine with the named adapter: "cga", "ega", "vga", "hercules",

@@ -34,12 +34,18 @@ struct TraceEvent {
 //   "out 3C4 02", "outw 3CE 050F", "in 3DA 08", "cli", "sti",
 //   "int 10 ax=0013 bx=0000 cx=0000 dx=0000",
 //   "call F000:1320 ax=4F05 bx=0000 dx=0030", "print <text>", "exit 02".
+// Hex digits are upper-case ("int 1A ...", "int 21 ax=251C ...").  Services
+// without entry registers of their own (INT 16h, INT 1Ah, INT 21h 35h/62h)
+// show the function in AX and zeros elsewhere; for INT 21h 25h, DX is the
+// handler's offset and the event's `segment` its segment (DS).
 std::string to_string(const TraceEvent& event);
 
 using Trace = std::vector<TraceEvent>;
 
 // The lines of `trace`, optionally only those whose text starts with one of
-// `prefixes` (for example {"out", "in"} for the port accesses alone).
+// `prefixes` (for example {"out", "outw", "in"} for the port accesses alone).
+// A prefix that ends in a letter matches only a whole word: "in" takes
+// "in 3DA 08" but not "int 10 ...", "out" not "outw ...".
 std::vector<std::string> lines(const Trace& trace,
                                const std::vector<std::string>& prefixes = {});
 

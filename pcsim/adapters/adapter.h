@@ -76,11 +76,40 @@ protected:
 // Factories, one per model file.  `start_mode` is the BIOS mode the
 // machine is in when the program starts.
 std::unique_ptr<Adapter> make_cga();
-std::unique_ptr<Adapter> make_ega();
-std::unique_ptr<Adapter> make_vga();
+std::unique_ptr<Adapter> make_ega(uint8_t start_mode = 0x03);
+std::unique_ptr<Adapter> make_vga(uint8_t start_mode = 0x03);
 std::unique_ptr<Adapter> make_hercules();
 // A monochrome text-only adapter: mode 07h, no graphics, status bit 7
 // never set.  Detection finds no graphics card on it.
 std::unique_ptr<Adapter> make_no_graphics();
+
+// Super-VGA chipsets: a VGA with 1 MB and the chip's 640x480x256 mode
+// (Paradise 5Fh, ATI 62h, Trident 5Dh, Tseng 2Eh, Oak 53h), banked through
+// the chip's own registers.
+std::unique_ptr<Adapter> make_paradise();
+std::unique_ptr<Adapter> make_ati();
+// `chip_id`: what sequencer register 0Bh reads (02h for the old 8800;
+// 03h, 04h, 13h, 23h, 83h, 93h for the newer chips).
+std::unique_ptr<Adapter> make_trident(uint8_t chip_id = 0x04);
+std::unique_ptr<Adapter> make_tseng();
+// `chip`: 0x067 (index port reads back 5Ah after 1Ah) or 0x077 (7Ah).
+std::unique_ptr<Adapter> make_oak(uint16_t chip = 0x067);
+
+// What the VESA BIOS model answers.
+struct VesaConfig {
+    // The mode list in ROM that VideoModePtr points at; FFFFh is
+    // appended when `list_terminated`.
+    std::vector<uint16_t> modes = {0x100, 0x101, 0x103};
+    bool list_terminated = true;
+    uint16_t status = 0x004F;       // what 4F00h returns (014Fh: failed)
+    uint16_t win_granularity = 64;  // KB
+    uint16_t win_size = 64;         // KB
+    bool window_function = true;    // WinFuncPtr in ROM, else 0:0
+    uint16_t bytes_per_scan_line = 640;
+    uint16_t y_resolution = 480;
+    uint8_t version_major = 2;
+    uint8_t version_minor = 0;
+};
+std::unique_ptr<Adapter> make_vesa(const VesaConfig& config = VesaConfig());
 
 }  // namespace pcsim

@@ -26,4 +26,8 @@ RunResult run_picture_file(pcsim::Machine& machine, const std::vector<uint8_t>& 
 bool prepare(pcsim::Machine& machine, const std::vector<uint8_t>& file,
              const std::string& tail);
 
+// Binds the platform layer to `machine` (prepare() does it too) and maps
+// the program's timer-tick entry to timer_tick_handler() there.
+void bind(pcsim::Machine& machine);
+
 }  // namespace selfpic::sim

@@ -1,0 +1,43 @@
+// The Trident 8900 model.
+#include "pcsim/adapters/svga.h"
+
+namespace pcsim {
+
+// The BIOS leaves its 256-colour mode with the 128 KB map at A0000h; the
+// program selects the 64 KB window through graphics controller 06h bit 2.
+Trident::Trident(uint8_t chip_id) : Svga(0x5D), chip_id_(chip_id) {
+    window_map_ = 0x01;
+}
+
+bool Trident::ext_read(Unit unit, uint8_t index, uint8_t& value) {
+    if (unit != SEQ) return false;
+    if (index == 0x0B) {
+        new_mode_ = true;
+        value = chip_id_;
+        return true;
+    }
+    if (index == 0x0D || index == 0x0E) {
+        value = (new_mode_ ? new_ : old_)[index - 0x0D];
+        return true;
+    }
+    return false;
+}
+
+bool Trident::ext_write(Unit unit, uint8_t index, uint8_t value) {
+    if (unit != SEQ) return false;
+    if (index == 0x0B) {
+        new_mode_ = false;
+        return true;
+    }
+    if (index == 0x0D || index == 0x0E) {
+        (new_mode_ ? new_ : old_)[index - 0x0D] = value;
+        return true;
+    }
+    return false;
+}
+
+std::unique_ptr<Adapter> make_trident(uint8_t chip_id) {
+    return std::make_unique<Trident>(chip_id);
+}
+
+}  // namespace pcsim

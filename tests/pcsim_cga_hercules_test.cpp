@@ -1,0 +1,204 @@
+// The simulated CGA, Hercules and text-only monochrome cards: what their
+// memory, ports and BIOS answer, and how their screens render.
+#include <gtest/gtest.h>
+
+#include "pcsim/machine.h"
+#include "selfpic/phases.h"
+#include "selfpic/platform/sim/sim_runner.h"
+#include "tools/picture_file.h"
+
+namespace {
+
+using pcsim::Machine;
+
+uint16_t bios(Machine& m, uint16_t ax) {
+    pcsim::BiosRegs r;
+    r.ax = ax;
+    m.video_bios(r);
+    return r.ax;
+}
+
+constexpr uint32_t WHITE = 0xFFFFFF;
+
+TEST(CgaCard, Mode06hRowsInterleaveAtB800AndRenderWhiteOnBlack) {
+    auto m = pcsim::make_machine("cga");
+    EXPECT_EQ(m->adapter()->current_mode(), 0x03);
+    EXPECT_EQ(m->read16(0xB8000), 0x0720);  // the text screen at start
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5003);
+
+    EXPECT_EQ(bios(*m, 0x0010), 0x0010);  // no EGA modes: nothing changes
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5003);
+    bios(*m, 0x0006);
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5006);
+    EXPECT_EQ(m->read16(0xB8000), 0x0000);  // cleared
+
+    // Row y at (y >> 1) * 80 + (y & 1) * 2000h, bit 7 the leftmost pixel.
+    m->write8(0xB8000 + 0x0000, 0x80);           // (0, 0)
+    m->write8(0xB8000 + 0x2000 + 79, 0x01);      // (639, 1)
+    m->write8(0xB8000 + 0x0050 + 1, 0x40);       // (9, 2)
+    m->write8(0xB8000 + 0x3EF0, 0x80);           // (0, 199)
+    pcsim::Image img = m->adapter()->render();
+    ASSERT_EQ(img.width, 640);
+    ASSERT_EQ(img.height, 200);
+    EXPECT_EQ(img.pixel(0, 0), WHITE);
+    EXPECT_EQ(img.pixel(1, 0), 0u);
+    EXPECT_EQ(img.pixel(639, 1), WHITE);
+    EXPECT_EQ(img.pixel(9, 2), WHITE);
+    EXPECT_EQ(img.pixel(0, 199), WHITE);
+    EXPECT_EQ(img.pixel(0, 1), 0u);
+    int lit = 0;
+    for (size_t i = 0; i < img.rgb.size(); i += 3) lit += img.rgb[i] != 0;
+    EXPECT_EQ(lit, 4);
+
+    // 16 KB, seen again at BC000h; nothing at A0000h.
+    EXPECT_EQ(m->read8(0xBC000), 0x80);
+    m->write8(0xBFFFF, 0x5A);
+    EXPECT_EQ(m->read8(0xBBFFF), 0x5A);
+    m->write16(0xA0000, 0x00FF);
+    EXPECT_EQ(m->read16(0xA0000), 0xFFFF);
+    EXPECT_EQ(m->read8(0xB0000), 0xFF);
+}
+
+TEST(CgaCard, PortsAndBiosAnswers) {
+    auto m = pcsim::make_machine("cga");
+    EXPECT_EQ(bios(*m, 0x1B00), 0x1B00);  // no functionality/state call
+    EXPECT_EQ(bios(*m, 0x1010), 0x1010);
+    // The status port shows retrace now and then.
+    bool retrace = false, display = false;
+    for (int i = 0; i < 16; ++i) (m->in8(0x3DA) & 0x08 ? retrace : display) = true;
+    EXPECT_TRUE(retrace && display);
+    EXPECT_EQ(m->in8(0x3CC), 0xFF);  // no VGA registers
+    EXPECT_EQ(m->in8(0x3BA), 0xFF);
+    // CRT controller: a write-only register does not read back.
+    m->out8(0x3D4, 0x33);
+    m->out8(0x3D5, 0x0F);
+    EXPECT_EQ(m->in8(0x3D5), 0x00);
+    m->out8(0x3D4, 0x0E);
+    m->out8(0x3D5, 0x12);
+    EXPECT_EQ(m->in8(0x3D5), 0x12);
+    // Mode 03h again: the text screen, blank in the rendering.
+    bios(*m, 0x0006);
+    m->write8(0xB8000, 0xFF);
+    bios(*m, 0x0003);
+    EXPECT_EQ(m->read16(0xB8000), 0x0720);
+    EXPECT_EQ(m->adapter()->render().pixel(0, 0), 0u);
+}
+
+// Switches the Hercules card to its graphics page as the program does.
+void hercules_graphics(Machine& m, uint8_t config = 0x01, uint8_t mode_control = 0x0A) {
+    m.out8(0x3BF, config);
+    m.out8(0x3B8, mode_control);
+}
+
+TEST(HerculesCard, GraphicsRowsInFourBanksRenderAt720x348) {
+    auto m = pcsim::make_machine("hercules");
+    EXPECT_EQ(m->read16(0xB0000), 0x0720);
+    hercules_graphics(*m);
+    for (uint32_t a = 0xB0000; a < 0xB8000; ++a) m->write8(a, 0);
+    // Row y at (y >> 2) * 90 + (y & 3) * 2000h.
+    m->write8(0xB0000, 0x80);                  // (0, 0)
+    m->write8(0xB0000 + 0x6000 + 89, 0x01);    // (719, 3)
+    m->write8(0xB0000 + 0x005A, 0x20);         // (2, 4)
+    m->write8(0xB0000 + 0x7E3C, 0x80);         // (0, 347)
+    pcsim::Image img = m->adapter()->render();
+    ASSERT_EQ(img.width, 720);
+    ASSERT_EQ(img.height, 348);
+    EXPECT_EQ(img.pixel(0, 0), WHITE);
+    EXPECT_EQ(img.pixel(719, 3), WHITE);
+    EXPECT_EQ(img.pixel(2, 4), WHITE);
+    EXPECT_EQ(img.pixel(0, 347), WHITE);
+    EXPECT_EQ(img.pixel(0, 1), 0u);
+    EXPECT_EQ(img.pixel(1, 0), 0u);
+
+    // Video off, or graphics not allowed by the configuration: no picture.
+    m->out8(0x3B8, 0x02);
+    EXPECT_EQ(m->adapter()->render().pixel(0, 0), 0u);
+    hercules_graphics(*m, 0x00, 0x0A);
+    EXPECT_EQ(m->adapter()->render().height, 350);
+    EXPECT_EQ(m->adapter()->render().pixel(0, 0), 0u);
+}
+
+TEST(HerculesCard, SecondPageOnlyWhenConfigured) {
+    auto m = pcsim::make_machine("hercules");
+    m->write8(0xB8000, 0x11);
+    EXPECT_EQ(m->read8(0xB8000), 0xFF);
+    EXPECT_EQ(m->read8(0xA0000), 0xFF);
+    m->out8(0x3BF, 0x03);
+    m->write8(0xB8000, 0x11);
+    EXPECT_EQ(m->read8(0xB8000), 0x11);
+    EXPECT_EQ(m->read8(0xB0000), 0x20);  // a page of its own
+    // With mode control bit 7 the second page is on screen.
+    m->out8(0x3B8, 0x8A);
+    EXPECT_EQ(m->adapter()->render().pixel(3, 0), WHITE);  // 11h: pixels 3 and 7
+    EXPECT_EQ(m->adapter()->render().pixel(0, 0), 0u);
+    m->out8(0x3BF, 0x01);
+    EXPECT_EQ(m->read8(0xB8000), 0xFF);
+}
+
+TEST(HerculesCard, BiosKnowsMode07hOnlyAndStatusBit7Toggles) {
+    auto m = pcsim::make_machine("hercules");
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5007);
+    EXPECT_EQ(bios(*m, 0x1B00), 0x1B00);
+    hercules_graphics(*m);
+    m->write8(0xB0000, 0xAA);
+    m->write8(0xB4000, 0xAA);
+    bios(*m, 0x0006);  // any mode: 07h, the text page cleared
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5007);
+    EXPECT_EQ(m->read16(0xB0000), 0x0720);
+    EXPECT_EQ(m->read8(0xB4000), 0xAA);
+    EXPECT_EQ(m->adapter()->render().height, 350);  // back in text mode
+
+    int set = 0;
+    for (int i = 0; i < 12; ++i) set += (m->in8(0x3BA) & 0x80) != 0;
+    EXPECT_GT(set, 0);
+    EXPECT_LT(set, 12);
+}
+
+TEST(NoGraphicsCard, AnswersAsATextOnlyMonochromeCard) {
+    auto m = pcsim::make_machine("none");
+    ASSERT_TRUE(m);
+    EXPECT_EQ(m->adapter()->name(), "none");
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5007);
+    EXPECT_EQ(bios(*m, 0x1B00), 0x1B00);
+    bios(*m, 0x0006);
+    EXPECT_EQ(bios(*m, 0x0F00), 0x5007);
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(m->in8(0x3BA) & 0x80, 0);
+    m->write16(0xA0000, 0xFF00);
+    EXPECT_EQ(m->read16(0xA0000), 0xFFFF);
+    m->write8(0xB1000, 0x00);
+    EXPECT_EQ(m->read8(0xB1000), 0xFF);  // nothing above the 4 KB text page
+    EXPECT_EQ(m->read8(0xB8000), 0xFF);
+    m->write8(0xB0FFF, 0x12);
+    EXPECT_EQ(m->read8(0xB0FFF), 0x12);
+    EXPECT_EQ(pcsim::make_machine("no such card"), nullptr);
+}
+
+// Detection, started in each card's start mode, finds what the card is.
+TEST(CardsUnderDetection, CgaHerculesAndTheTextOnlyCard) {
+    selfpic::tools::Picture p;
+    p.width = 8;
+    p.height = 1;
+    p.bytes_per_row = 1;
+    p.bits_per_pixel = 1;
+    p.encoding = 0;
+    p.rows = {0xF0};
+    const std::vector<uint8_t> file =
+        selfpic::tools::make_picture_file(selfpic::tools::blank_program_image(), p);
+    const struct {
+        const char* card;
+        selfpic::DisplayType expected;
+    } cases[] = {
+        {"cga", selfpic::DISPLAY_CGA},
+        {"hercules", selfpic::DISPLAY_HERCULES},
+        {"none", selfpic::DISPLAY_NONE},
+    };
+    for (const auto& c : cases) {
+        auto m = pcsim::make_machine(c.card);
+        ASSERT_TRUE(selfpic::sim::prepare(*m, file, ""));
+        m->run([] { selfpic::detect_adapter(); }, 200);
+        EXPECT_EQ(m->fault(), "") << c.card;
+        EXPECT_EQ(selfpic::state.display, c.expected) << c.card;
+    }
+}
+
+}  // namespace
