@@ -95,8 +95,13 @@ struct State {
 
     // Working storage of the phases.
     uint8_t video_state_info[64] = {};    // BIOS functionality/state table
-    uint8_t vbe_controller_info[262] = {};
-    uint8_t vbe_mode_info[256] = {};
+    // The VESA blocks share their storage: the controller information is
+    // read only right after function 4F00h fills it, and the mode set-up
+    // clears the block before function 4F01h writes the mode information.
+    union {
+        uint8_t vbe_controller_info[262] = {};
+        uint8_t vbe_mode_info[256];
+    };
     volatile uint16_t tick_countdown = 0;
     FarAddress saved_tick_vector = {0, 0};
 };

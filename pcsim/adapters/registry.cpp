@@ -13,6 +13,9 @@ struct AdapterModel {
 const AdapterModel MODELS[] = {
     {"cga", [] { return make_cga(); }},
     {"ega", [] { return make_ega(); }},
+    // An EGA that an earlier program left in its 640x350 graphics mode: the
+    // EGA decodes A0000h only in its graphics modes, not in text mode 03h.
+    {"ega-10h", [] { return make_ega(0x10); }},
     {"vga", [] { return make_vga(); }},
     {"hercules", [] { return make_hercules(); }},
     {"none", [] { return make_no_graphics(); }},

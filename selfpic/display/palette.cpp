@@ -1,8 +1,83 @@
-// Placeholder until palettes and fades land.
+// The picture's colours: the EGA palette registers, the VGA DAC through the
+// BIOS (16-colour mode) or its ports (256-colour modes), and the fades.
 #include "selfpic/phases.h"
+#include "selfpic/picture/picture.h"
+
 namespace selfpic {
-void set_16_colour_palette() {}
-void load_dac_palette() {}
-void fade_in() {}
-void fade_out() {}
+
+// The palette that the loads read: the all-black working palette when the
+// picture is to fade in, else the picture's own.
+static const uint8_t* load_source() {
+    return state.options.fade_enabled ? state.working_palette : palette.rgb;
+}
+
+void set_16_colour_palette() {
+    if (state.display == DISPLAY_VGA) {
+        const uint8_t* p = load_source();
+        for (uint8_t i = 0; i < 16; ++i, p += 3)
+            platform::set_dac_register(i, p[0] >> 2, p[1] >> 2, p[2] >> 2);
+        for (uint8_t i = 0; i < 16; ++i) platform::set_palette_register(i, i);
+        return;
+    }
+    // EGA rgbRGB: per component a secondary bit (one third) and a primary
+    // bit (two thirds), by three thresholds; the red bits, shifted right
+    // by one for green and two for blue.
+    static const uint8_t RED_BITS[4] = {0x00, 0x20, 0x04, 0x24};
+    const uint8_t* p = palette.rgb;
+    for (uint8_t i = 0; i < 16; ++i) {
+        uint8_t value = 0;
+        for (uint8_t c = 0; c < 3; ++c) {
+            const uint8_t v = *p++;
+            value |= RED_BITS[(v >= 0x34) + (v >= 0x78) + (v >= 0xBC)] >> c;
+        }
+        platform::set_palette_register(i, value);
+    }
+}
+
+// Waits, with interrupts disabled, until no vertical retrace is in progress.
+static void wait_retrace_end() {
+    platform::disable_interrupts();
+    const uint16_t status = (platform::port_in_byte(0x3CC) & 1) ? 0x3DA : 0x3BA;
+    while (platform::port_in_byte(status) & 0x08) {
+    }
+    platform::enable_interrupts();
+}
+
+// Entries 0 to count - 1 through the DAC ports, each component >> 2.
+static void write_dac(const uint8_t* p, uint16_t count) {
+    wait_retrace_end();
+    platform::port_out_byte(0x3C6, 0xFF);
+    for (uint16_t i = 0; i < count; ++i) {
+        platform::port_out_byte(0x3C8, uint8_t(i));
+        for (uint8_t c = 0; c < 3; ++c) platform::port_out_byte(0x3C9, *p++ >> 2);
+    }
+}
+
+void load_dac_palette() { write_dac(load_source(), 256); }
+
+// 256 steps, each showing the working palette; between steps it becomes
+// the palette less `subtrahend`, which moves on by `step`.
+static void fade(uint8_t subtrahend, int8_t step) {
+    // 2^bits entries; a picture beyond 8 bits fades all 256, one below 0
+    // bits only entry 0.
+    const int16_t bits = picture_header.bits_per_pixel;
+    const uint16_t count = bits > 8 ? 256 : bits < 0 ? 1 : uint16_t(1u << bits);
+    for (uint16_t k = 0;; ++k) {
+        write_dac(state.working_palette, count);
+        if (k == 255) return;
+        for (uint16_t j = 0; j < 768; ++j) {
+            const uint8_t p = palette.rgb[j];
+            state.working_palette[j] = p > subtrahend ? uint8_t(p - subtrahend) : 0;
+        }
+        subtrahend += step;
+    }
+}
+
+void fade_in() { fade(254, -1); }
+
+void fade_out() {
+    for (uint16_t j = 0; j < 768; ++j) state.working_palette[j] = palette.rgb[j];
+    fade(1, 1);
+}
+
 }  // namespace selfpic
