@@ -6,24 +6,55 @@
 
 namespace selfpic {
 
+// The help text is stored packed, since every byte of the program counts:
+// the bytes 01h to 04h stand for the phrases of HELP_PHRASES (the seven
+// blanks that begin each line, the CR LF that ends it, and two phrases that
+// recur); print_help_text() unpacks it and prints it.
 const char HELP_TEXT[] =
-    "       Command line display overrides:\r\n"
-    "       /CGA - CGA card\r\n"
-    "       /EGA - EGA card\r\n"
-    "       /VGA - VGA and super VGA cards\r\n"
-    "       /HER - Hercules monochrome card\r\n"
-    "       /PAR - Paradise super VGA 640 by 480 - 512K or better\r\n"
-    "       /OAK - Oak Technologies super VGA 640 by 480 - 512K or better\r\n"
-    "       /ATI - ATI super VGA 640 by 480 - 512K or better\r\n"
-    "       /TRI - Trident 8900 super VGA 640 by 480 - 512K or better\r\n"
-    "       /TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better\r\n"
-    "       /VSA - VESA 640 by 480 - 512K or better\r\n"
-    "       /VER - Displays version information\r\n"
-    "       /DIS - Disables return to text mode\r\n"
-    "       /Wnn - Wait nn seconds (00-99) and then exit\r\n"
-    "       /KEY - Allows /Wnn switch to be interrupted by a keypress\r\n"
-    "       /FAD - Fade in and out (VGA only)\r\n"
+    "\1Command line display overrides:\2"
+    "\1/CGA - CGA card\2"
+    "\1/EGA - EGA card\2"
+    "\1/VGA - VGA and\3 cards\2"
+    "\1/HER - Hercules monochrome card\2"
+    "\1/PAR - Paradise\3\4\2"
+    "\1/OAK - Oak Technologies\3\4\2"
+    "\1/ATI - ATI\3\4\2"
+    "\1/TRI - Trident 8900\3\4\2"
+    "\1/TNG - Tseng Labs 4000\3\4\2"
+    "\1/VSA - VESA\4\2"
+    "\1/VER - Displays version information\2"
+    "\1/DIS - Disables return to text mode\2"
+    "\1/Wnn - Wait nn seconds (00-99) and then exit\2"
+    "\1/KEY - Allows /Wnn switch to be interrupted by a keypress\2"
+    "\1/FAD - Fade in and out (VGA only)\2"
     "$";
+
+// The phrases of the packed help text, each ended by a zero byte.
+static const char HELP_PHRASES[] =
+    "       \0"
+    "\r\n\0"
+    " super VGA\0"
+    " 640 by 480 - 512K or better";
+
+void print_help_text() {
+    // The row table is free while the help can be printed: the program
+    // prints it only before a mode is set, and exits right after.
+    char* out = reinterpret_cast<char*>(&state.row_table);
+    for (const char* p = HELP_TEXT;; ++p) {
+        uint8_t c = uint8_t(*p);
+        if (c > 4) {
+            *out++ = char(c);
+            if (c == '$') break;
+            continue;
+        }
+        const char* phrase = HELP_PHRASES;
+        while (--c)
+            while (*phrase++) {
+            }
+        while (*phrase) *out++ = *phrase++;
+    }
+    platform::print_text(reinterpret_cast<const char*>(&state.row_table));
+}
 
 const char VERSION_BANNER[] =
     "Palimoor self-displaying picture, version 1.5, by Quillfen\r\n"
@@ -94,8 +125,8 @@ uint8_t fold_case(uint8_t c) {
     return (c >= 'a' && c <= 'z') ? uint8_t(c - ('a' - 'A')) : c;
 }
 
-[[noreturn]] void show_and_exit(const char* first) {
-    if (first) platform::print_text(first);
+[[noreturn]] void show_and_exit(bool help) {
+    if (help) print_help_text();
     platform::print_text(VERSION_BANNER);
     platform::exit_program(0);
 }
@@ -107,7 +138,7 @@ void run_token_tests(const uint8_t* t) {
     for (const TokenTest& test : TOKEN_TESTS) {
         uint8_t action = test.action;
         if (action == SHOW_HELP) {
-            if (t[0] == '?') show_and_exit(HELP_TEXT);
+            if (t[0] == '?') show_and_exit(true);
             continue;
         }
         if (__builtin_memcmp(t, OPTION_TOKENS + test.token, action == WAIT_DIGITS ? 2 : 4))
@@ -121,7 +152,7 @@ void run_token_tests(const uint8_t* t) {
             state.display = test.value;
             break;
         case SHOW_VERSION:
-            show_and_exit(nullptr);
+            show_and_exit(false);
         case DISABLE_TEXT_RESTORE:
             options.text_restore_disabled = 0xFF;
             break;

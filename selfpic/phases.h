@@ -11,7 +11,8 @@ namespace selfpic {
 
 // Command line (options.cpp).  Ends the program itself for "/VER" and "?".
 void parse_command_line();
-extern const char HELP_TEXT[];
+extern const char HELP_TEXT[];  // packed: print it with print_help_text()
+void print_help_text();
 extern const char VERSION_BANNER[];
 
 // Adapter detection (display/detect.cpp).

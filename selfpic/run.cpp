@@ -93,7 +93,7 @@ void stub_main() {
         detect_adapter();
         if (state.display == DISPLAY_NONE) {
             platform::print_text(NO_GRAPHICS_CARD);
-            platform::print_text(HELP_TEXT);
+            print_help_text();
             platform::exit_program(1);
         }
         if (bits > 4 && (picture_header.width > 320 || picture_header.height > 200))

@@ -10,36 +10,14 @@
 #include "selfpic/phases.h"
 #include "selfpic/picture/picture.h"
 #include "selfpic/platform/sim/sim_runner.h"
+#include "test_support.h"
 #include "tools/picture_file.h"
 
 namespace {
 
 using namespace selfpic;
 
-const char* const HELP_LINES[16] = {
-    "Command line display overrides:",
-    "/CGA - CGA card",
-    "/EGA - EGA card",
-    "/VGA - VGA and super VGA cards",
-    "/HER - Hercules monochrome card",
-    "/PAR - Paradise super VGA 640 by 480 - 512K or better",
-    "/OAK - Oak Technologies super VGA 640 by 480 - 512K or better",
-    "/ATI - ATI super VGA 640 by 480 - 512K or better",
-    "/TRI - Trident 8900 super VGA 640 by 480 - 512K or better",
-    "/TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better",
-    "/VSA - VESA 640 by 480 - 512K or better",
-    "/VER - Displays version information",
-    "/DIS - Disables return to text mode",
-    "/Wnn - Wait nn seconds (00-99) and then exit",
-    "/KEY - Allows /Wnn switch to be interrupted by a keypress",
-    "/FAD - Fade in and out (VGA only)",
-};
-
-std::string help_printed() {
-    std::string s;
-    for (const char* line : HELP_LINES) s += std::string("       ") + line + "\r\n";
-    return s;
-}
+using test::help_printed;
 
 const std::string BANNER_PRINTED =
     "Palimoor self-displaying picture, version 1.5, by Quillfen\r\n"
@@ -183,7 +161,6 @@ TEST_F(OptionsTest, DisplayStartsAsNoneChosen) {
 }
 
 TEST_F(OptionsTest, TextsAreExact) {
-    EXPECT_EQ(std::string(HELP_TEXT), help_printed() + "$");
     EXPECT_EQ(std::string(VERSION_BANNER), BANNER_PRINTED + "$");
 
     // "?" prints two texts and then exits: nothing touches the display.

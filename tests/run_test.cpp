@@ -93,8 +93,7 @@ TEST(Run, RowsStartAt2960hWhateverDataStartHolds) {
 TEST(Run, NoAdapterPrintsMessageAndHelpExitOne) {
     ProgramRun r = test::run_picture("none", picture8(16, 4));
     EXPECT_EQ(r.result.exit_code, 1);
-    EXPECT_EQ(r.m().console(), std::string("No graphics card available\r\n") +
-                                   std::string(HELP_TEXT, std::strchr(HELP_TEXT, '$')));
+    EXPECT_EQ(r.m().console(), std::string("No graphics card available\r\n") + test::help_printed());
     auto trace = r.trace({"int 10"});
     EXPECT_EQ(test::count_lines(trace, "int 10 ax=00"), 0u) << "no mode set";
 }

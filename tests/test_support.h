@@ -20,6 +20,33 @@
 namespace selfpic::test {
 
 // A picture whose header fields and stored rows are given as they are.
+// The help text as the program must print it, line by line.
+inline const char* const HELP_LINES[16] = {
+    "Command line display overrides:",
+    "/CGA - CGA card",
+    "/EGA - EGA card",
+    "/VGA - VGA and super VGA cards",
+    "/HER - Hercules monochrome card",
+    "/PAR - Paradise super VGA 640 by 480 - 512K or better",
+    "/OAK - Oak Technologies super VGA 640 by 480 - 512K or better",
+    "/ATI - ATI super VGA 640 by 480 - 512K or better",
+    "/TRI - Trident 8900 super VGA 640 by 480 - 512K or better",
+    "/TNG - Tseng Labs 4000 super VGA 640 by 480 - 512K or better",
+    "/VSA - VESA 640 by 480 - 512K or better",
+    "/VER - Displays version information",
+    "/DIS - Disables return to text mode",
+    "/Wnn - Wait nn seconds (00-99) and then exit",
+    "/KEY - Allows /Wnn switch to be interrupted by a keypress",
+    "/FAD - Fade in and out (VGA only)",
+};
+
+inline std::string help_printed() {
+    std::string s;
+    for (const char* line : HELP_LINES) s += std::string("       ") + line + "\r\n";
+    return s;
+}
+
+
 inline tools::Picture raw_picture(int16_t width, int16_t height, int16_t bytes_per_row,
                                   int16_t bits_per_pixel, uint16_t encoding,
                                   std::vector<uint8_t> rows) {

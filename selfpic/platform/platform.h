@@ -136,3 +136,9 @@ uint16_t read_display_word(uint16_t segment, uint16_t offset);
 void fill_display_words(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count);
 
 }  // namespace selfpic::platform
+
+#if defined(SELFPIC_DOS)
+// On DOS the port, pause and interrupt-flag operations are single
+// instructions, defined inline.
+#include "selfpic/platform/dos/ports.h"
+#endif

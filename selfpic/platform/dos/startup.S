@@ -23,7 +23,7 @@ start16:
     movw %ax, %es
     movw %bx, dos_psp_segment
     cld
-    calll selfpic_entry
+    calll _ZN7selfpic9stub_mainEv    # selfpic::stub_main(), which exits through DOS
 1:  hlt                             # not reached: the program exits via DOS
     jmp 1b
 
