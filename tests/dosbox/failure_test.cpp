@@ -1,0 +1,42 @@
+// Displays that cannot show the picture: "Inappropriate video card." and
+// exit code 2, before any mode is set.
+#include <gtest/gtest.h>
+
+#include "dosbox/harness.h"
+
+using namespace dosbox;
+using selfpic::tools::make_picture;
+using selfpic::tools::Picture;
+
+TEST(DosboxFailure, InappropriateVideoCard) {
+    const Picture picture = make_picture(std::vector<uint8_t>(320 * 200, 5), 320, 200, 8, 2,
+                                         random_palette(31));
+    const std::vector<uint8_t> exe = picture_exe(picture);
+    struct Case { const char* machine; const char* command; };
+    const Case cases[] = {
+        {"ega", "SELFPIC"},          // detected EGA, 8 bits, no probe: refused
+        {"vgaonly", "SELFPIC /CGA"},  // CGA takes 1 bit per pixel only
+        {"vgaonly", "SELFPIC /her"},  // nor does Hercules
+    };
+    std::vector<DosboxRun> runs;
+    for (const Case& c : cases) {
+        DosboxRun r;
+        r.machine = c.machine;
+        r.files = {{"SELFPIC.EXE", exe}};
+        r.keys = "z";  // must stay in the buffer: the program reads no key
+        r.command = c.command;
+        r.dump = "cga";  // only for the mode byte: the text mode must still be on
+        runs.push_back(r);
+    }
+    const std::vector<Result> results = run_all(runs);
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(std::string(cases[i].machine) + ": " + cases[i].command);
+        ASSERT_EQ(results[i].error, "");
+        EXPECT_EQ(results[i].console, "Inappropriate video card.\r\n");
+        EXPECT_EQ(results[i].exit_code, 2);
+        EXPECT_EQ(results[i].key_waiting, 1);
+        EXPECT_EQ(results[i].key_code, 'z');
+        ASSERT_FALSE(results[i].dump.empty());
+        EXPECT_EQ(results[i].dump[0], 0x03) << "the display mode changed";
+    }
+}
