@@ -11,27 +11,13 @@ using selfpic::tools::Picture;
 TEST(DosboxEga, Mode10hShowsAFourBitPictureInItsPlanes) {
     // 640x350 at 4 bits, run-length rows; every plane compared.  EGA
     // palette registers cannot be read back, so only the planes are checked.
-    Random random(21);
-    std::vector<uint8_t> px(640 * 350);
-    for (size_t i = 0; i < px.size();) {
-        const int length = 1 + static_cast<int>(random.next() % 20);
-        const uint8_t colour = static_cast<uint8_t>(random.next() & 15);
-        for (int n = 0; n < length && i < px.size(); ++n) px[i++] = colour;
-    }
+    const std::vector<uint8_t> px = run_pixels(21, 640, 350, 4, 20);
     const Picture picture = make_picture(px, 640, 350, 4, 2, random_palette(22));
 
-    DosboxRun r;
-    r.machine = "ega";
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /DIS /W00";
-    r.dump = "planar";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console, "");
-    const Screen screen = decode_dump(r.dump, result.dump);
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/DIS /W00", "planar", "ega"));
+    ASSERT_TRUE(shown.ok);
+    const Screen& screen = shown.screen;
     EXPECT_EQ(screen.mode, 0x10);
-    ASSERT_EQ(screen.error, "");
     ASSERT_EQ(screen.width, 640);
     ASSERT_EQ(screen.height, 350);
     EXPECT_EQ(compare_screen(screen, px, 640, 350), "");

@@ -12,25 +12,22 @@ TEST(DosboxFailure, InappropriateVideoCard) {
     const Picture picture = make_picture(std::vector<uint8_t>(320 * 200, 5), 320, 200, 8, 2,
                                          random_palette(31));
     const std::vector<uint8_t> exe = picture_exe(picture);
-    struct Case { const char* machine; const char* command; };
+    struct Case { const char* machine; const char* options; };
     const Case cases[] = {
-        {"ega", "SELFPIC"},          // detected EGA, 8 bits, no probe: refused
-        {"vgaonly", "SELFPIC /CGA"},  // CGA takes 1 bit per pixel only
-        {"vgaonly", "SELFPIC /her"},  // nor does Hercules
+        {"ega", ""},          // detected EGA, 8 bits, no probe: refused
+        {"vgaonly", "/CGA"},  // CGA takes 1 bit per pixel only
+        {"vgaonly", "/her"},  // nor does Hercules
     };
     std::vector<DosboxRun> runs;
     for (const Case& c : cases) {
-        DosboxRun r;
-        r.machine = c.machine;
-        r.files = {{"SELFPIC.EXE", exe}};
+        // The dump only for the mode byte: the text mode must still be on.
+        DosboxRun r = selfpic_run(exe, c.options, "cga", c.machine);
         r.keys = "z";  // must stay in the buffer: the program reads no key
-        r.command = c.command;
-        r.dump = "cga";  // only for the mode byte: the text mode must still be on
         runs.push_back(r);
     }
     const std::vector<Result> results = run_all(runs);
     for (size_t i = 0; i < runs.size(); ++i) {
-        SCOPED_TRACE(std::string(cases[i].machine) + ": " + cases[i].command);
+        SCOPED_TRACE(runs[i].machine + ": " + runs[i].command);
         ASSERT_EQ(results[i].error, "");
         EXPECT_EQ(results[i].console, "Inappropriate video card.\r\n");
         EXPECT_EQ(results[i].exit_code, 2);

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 namespace dosbox {
 
 namespace fs = std::filesystem;
@@ -271,6 +273,52 @@ std::array<uint8_t, 768> random_palette(uint32_t seed) {
     std::array<uint8_t, 768> p{};
     for (uint8_t& c : p) c = static_cast<uint8_t>(random.next() & 0xFC);
     return p;
+}
+
+std::vector<uint8_t> run_pixels(uint32_t seed, int width, int height, int bits, int longest) {
+    Random random(seed);
+    std::vector<uint8_t> px(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < px.size();) {
+        const int length = 1 + static_cast<int>(random.next() % longest);
+        const uint8_t colour = static_cast<uint8_t>(random.next() & ((1u << bits) - 1));
+        for (int n = 0; n < length && i < px.size(); ++n) px[i++] = colour;
+    }
+    return px;
+}
+
+DosboxRun selfpic_run(const std::vector<uint8_t>& exe, const std::string& options,
+                      const std::string& dump, const std::string& machine) {
+    DosboxRun r;
+    r.machine = machine;
+    r.files = {{"SELFPIC.EXE", exe}};
+    r.command = "SELFPIC" + (options.empty() ? "" : " " + options);
+    r.dump = dump;
+    return r;
+}
+
+Shown check_shown(const DosboxRun& r, const Result& result, int exit_code) {
+    Shown shown;
+    shown.result = result;
+    EXPECT_EQ(result.error, "");
+    if (!result.error.empty()) return shown;
+    EXPECT_EQ(result.exit_code, exit_code);
+    EXPECT_EQ(result.console, "");
+    shown.screen = decode_dump(r.dump, result.dump);
+    EXPECT_EQ(shown.screen.error, "");
+    shown.ok = shown.screen.error.empty();
+    return shown;
+}
+
+Shown show(const DosboxRun& r, int exit_code) { return check_shown(r, run(r), exit_code); }
+
+std::vector<Shown> show_all(const std::vector<DosboxRun>& runs, int exit_code) {
+    const std::vector<Result> results = run_all(runs);
+    std::vector<Shown> shown;
+    for (size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(runs[i].machine + ": " + runs[i].command);
+        shown.push_back(check_shown(runs[i], results[i], exit_code));
+    }
+    return shown;
 }
 
 }  // namespace dosbox

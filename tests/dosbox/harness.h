@@ -65,6 +65,32 @@ struct Random {
 // A palette of pseudo-random components, multiples of 4 (exact in the DAC).
 std::array<uint8_t, 768> random_palette(uint32_t seed);
 
+// Pixels in runs of random lengths, 1 to `longest`, of random colours
+// below 2^bits, row after row with runs carried over row ends.
+std::vector<uint8_t> run_pixels(uint32_t seed, int width, int height, int bits, int longest = 12);
+
+// A run of `exe` as SELFPIC.EXE with the given options on its command line
+// ("" for none), on the given machine, its screen dumped as `dump` (""
+// for no dump).
+DosboxRun selfpic_run(const std::vector<uint8_t>& exe, const std::string& options,
+                      const std::string& dump = "", const std::string& machine = "vgaonly");
+
+// A run that showed a picture: what DOSBox reported and the decoded dump.
+struct Shown {
+    Result result;
+    Screen screen;
+    bool ok = false;  // DOSBox reported back and the dump decoded
+};
+// Checks the result of run `r`: adds a test failure unless DOSBox reported
+// back, the program exited with `exit_code` and printed nothing, and its
+// dump (of kind r.dump) decoded.  Call sites ASSERT_TRUE(shown.ok).
+Shown check_shown(const DosboxRun& r, const Result& result, int exit_code = 0);
+// Runs `r` and checks its result as check_shown does.
+Shown show(const DosboxRun& r, int exit_code = 0);
+// Runs each of `runs` at the same time, as run_all does, and checks each
+// result as check_shown does, traced with its machine and command line.
+std::vector<Shown> show_all(const std::vector<DosboxRun>& runs, int exit_code = 0);
+
 }  // namespace dosbox
 
 namespace dosbox {

@@ -47,19 +47,8 @@ std::vector<uint8_t> banked_pixels(uint32_t seed, int width, int height) {
     return px;
 }
 
-// A 16-colour picture of short runs.
-std::vector<uint8_t> planar_pixels(uint32_t seed, int width, int height) {
-    Random random(seed);
-    std::vector<uint8_t> px(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < px.size();) {
-        const int length = 1 + static_cast<int>(random.next() % 12);
-        const uint8_t colour = static_cast<uint8_t>(random.next() & 15);
-        for (int n = 0; n < length && i < px.size(); ++n) px[i++] = colour;
-    }
-    return px;
-}
-
-struct Shown {
+// A picture and the pixels it was made from.
+struct Drawn {
     const Picture* picture;
     const std::vector<uint8_t>* pixels;
 };
@@ -71,18 +60,18 @@ TEST(DosboxSvga, ProbeAndOptionsChooseTheDisplay) {
     const Picture large = make_picture(large_px, 640, 480, 8, 2, random_palette(42));
     const std::vector<uint8_t> small_px = banked_pixels(43, 320, 200);
     const Picture small = make_picture(small_px, 320, 200, 8, 2, random_palette(44));
-    const std::vector<uint8_t> planar_px = planar_pixels(45, 640, 480);
+    const std::vector<uint8_t> planar_px = run_pixels(45, 640, 480, 4);
     const Picture planar = make_picture(planar_px, 640, 480, 4, 2, random_palette(46));
 
     const std::vector<uint8_t> large_exe = picture_exe(large), small_exe = picture_exe(small),
                                planar_exe = picture_exe(planar);
-    const Shown large_shown{&large, &large_px}, small_shown{&small, &small_px},
-        planar_shown{&planar, &planar_px};
+    const Drawn large_drawn{&large, &large_px}, small_drawn{&small, &small_px},
+        planar_drawn{&planar, &planar_px};
 
     struct Case {
         const char* machine;
         const char* options;  // besides "/DIS /W00", which choose no display
-        Shown shown;
+        Drawn drawn;
         const std::vector<uint8_t>* exe;
         const char* dump;
         int mode;  // the BIOS mode byte after the run
@@ -90,58 +79,50 @@ TEST(DosboxSvga, ProbeAndOptionsChooseTheDisplay) {
     const Case cases[] = {
         // No display option: the probe decides for the 640x480 picture.
         // DOSBox's BIOS reports VBE mode 101h as its own mode number 69h.
-        {"svga_s3", "", large_shown, &large_exe, "vesa", 0x69},
-        {"vesa_oldvbe", "", large_shown, &large_exe, "vesa", 0x69},
-        {"svga_et4000", "", large_shown, &large_exe, "tseng", 0x2E},
-        {"svga_paradise", "", large_shown, &large_exe, "paradise", 0x5F},
+        {"svga_s3", "", large_drawn, &large_exe, "vesa", 0x69},
+        {"vesa_oldvbe", "", large_drawn, &large_exe, "vesa", 0x69},
+        {"svga_et4000", "", large_drawn, &large_exe, "tseng", 0x2E},
+        {"svga_paradise", "", large_drawn, &large_exe, "paradise", 0x5F},
         // The ET3000 answers the attribute controller test but not the CRT
         // controller one: plain VGA, the top-left 320x200 in mode 13h.
-        {"svga_et3000", "", large_shown, &large_exe, "m13", 0x13},
+        {"svga_et3000", "", large_drawn, &large_exe, "m13", 0x13},
         // An option forces its chipset for a picture that fits 320x200.
-        {"svga_et4000", "/TNG", small_shown, &small_exe, "tseng", 0x2E},
-        {"svga_paradise", "/PAR", small_shown, &small_exe, "paradise", 0x5F},
-        {"svga_s3", "/VSA", small_shown, &small_exe, "vesa", 0x69},
+        {"svga_et4000", "/TNG", small_drawn, &small_exe, "tseng", 0x2E},
+        {"svga_paradise", "/PAR", small_drawn, &small_exe, "paradise", 0x5F},
+        {"svga_s3", "/VSA", small_drawn, &small_exe, "vesa", 0x69},
         // For a 16-colour picture every super-VGA option means VGA, mode 12h,
         // also where the chipset is there to be chosen.
-        {"svga_paradise", "/PAR", planar_shown, &planar_exe, "planar", 0x12},
-        {"vgaonly", "/ATI", planar_shown, &planar_exe, "planar", 0x12},
-        {"vgaonly", "/TRI", planar_shown, &planar_exe, "planar", 0x12},
-        {"svga_et4000", "/TNG", planar_shown, &planar_exe, "planar", 0x12},
-        {"vgaonly", "/OAK", planar_shown, &planar_exe, "planar", 0x12},
-        {"svga_s3", "/VSA", planar_shown, &planar_exe, "planar", 0x12},
+        {"svga_paradise", "/PAR", planar_drawn, &planar_exe, "planar", 0x12},
+        {"vgaonly", "/ATI", planar_drawn, &planar_exe, "planar", 0x12},
+        {"vgaonly", "/TRI", planar_drawn, &planar_exe, "planar", 0x12},
+        {"svga_et4000", "/TNG", planar_drawn, &planar_exe, "planar", 0x12},
+        {"vgaonly", "/OAK", planar_drawn, &planar_exe, "planar", 0x12},
+        {"svga_s3", "/VSA", planar_drawn, &planar_exe, "planar", 0x12},
     };
 
     std::vector<DosboxRun> runs;
-    for (const Case& c : cases) {
-        DosboxRun r;
-        r.machine = c.machine;
-        r.files = {{"SELFPIC.EXE", *c.exe}};
-        r.command = std::string("SELFPIC ") + c.options + (*c.options ? " " : "") + "/DIS /W00";
-        r.dump = c.dump;
-        runs.push_back(r);
-    }
+    for (const Case& c : cases)
+        runs.push_back(selfpic_run(*c.exe, std::string(c.options) + (*c.options ? " " : "") + "/DIS /W00",
+                                   c.dump, c.machine));
     const std::vector<Result> results = run_all(runs);
 
     for (size_t i = 0; i < runs.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(std::string(c.machine) + ": " + runs[i].command + ", " +
-                     std::to_string(c.shown.picture->width) + "x" +
-                     std::to_string(c.shown.picture->height) + "x" +
-                     std::to_string(c.shown.picture->bits_per_pixel));
-        const Result& result = results[i];
-        ASSERT_EQ(result.error, "");
-        EXPECT_EQ(result.exit_code, 0);
-        EXPECT_EQ(result.console, "");
-        const Screen screen = decode_dump(c.dump, result.dump);
-        ASSERT_EQ(screen.error, "");
+                     std::to_string(c.drawn.picture->width) + "x" +
+                     std::to_string(c.drawn.picture->height) + "x" +
+                     std::to_string(c.drawn.picture->bits_per_pixel));
+        const Shown shown = check_shown(runs[i], results[i]);
+        ASSERT_TRUE(shown.ok);
+        const Screen& screen = shown.screen;
         EXPECT_EQ(screen.mode, c.mode);
-        EXPECT_EQ(compare_screen(screen, *c.shown.pixels, c.shown.picture->width,
-                                 c.shown.picture->height),
+        EXPECT_EQ(compare_screen(screen, *c.drawn.pixels, c.drawn.picture->width,
+                                 c.drawn.picture->height),
                   "");
-        if (c.shown.picture->bits_per_pixel == 8) {
-            EXPECT_EQ(compare_dac(screen, c.shown.picture->palette), "");
+        if (c.drawn.picture->bits_per_pixel == 8) {
+            EXPECT_EQ(compare_dac(screen, c.drawn.picture->palette), "");
         } else {
-            EXPECT_EQ(compare_dac(screen, c.shown.picture->palette, 16), "");
+            EXPECT_EQ(compare_dac(screen, c.drawn.picture->palette, 16), "");
             ASSERT_TRUE(screen.is_vga);
             for (int k = 0; k < 16; ++k) EXPECT_EQ(screen.attribute_palette[k] & 0x3F, k) << "register " << k;
         }

@@ -30,18 +30,6 @@ std::vector<uint8_t> large_rows_pixels() {
     return px;
 }
 
-std::vector<uint8_t> random_pixels(uint32_t seed, int width, int height, int bits) {
-    Random random(seed);
-    std::vector<uint8_t> px(static_cast<size_t>(width) * height);
-    // Short runs, so that both lone bytes and runs occur.
-    for (size_t i = 0; i < px.size();) {
-        const int length = 1 + static_cast<int>(random.next() % 12);
-        const uint8_t colour = static_cast<uint8_t>(random.next() & ((1u << bits) - 1));
-        for (int n = 0; n < length && i < px.size(); ++n) px[i++] = colour;
-    }
-    return px;
-}
-
 }  // namespace
 
 TEST(DosboxVga, Mode13hShowsRowsBeyond64KAndExitsWithTheKey) {
@@ -49,19 +37,13 @@ TEST(DosboxVga, Mode13hShowsRowsBeyond64KAndExitsWithTheKey) {
     const Picture picture = make_picture(px, 320, 200, 8, 2, random_palette(7));
     ASSERT_GT(picture.rows.size(), 65536u);
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
+    DosboxRun r = selfpic_run(picture_exe(picture), "/DIS", "m13");
     r.keys = "x";
-    r.command = "SELFPIC /DIS";
-    r.dump = "m13";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 'x');
-    EXPECT_EQ(result.console, "");
-    EXPECT_EQ(result.key_waiting, 0) << "the key that ended the wait was taken out of the buffer";
-    const Screen screen = decode_dump(r.dump, result.dump);
+    const Shown shown = show(r, 'x');
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.result.key_waiting, 0) << "the key that ended the wait was taken out of the buffer";
+    const Screen& screen = shown.screen;
     EXPECT_EQ(screen.mode, 0x13);
-    ASSERT_EQ(screen.error, "");
     ASSERT_EQ(screen.width, 320);
     ASSERT_EQ(screen.height, 200);
     EXPECT_EQ(compare_screen(screen, px, 320, 200), "");
@@ -70,31 +52,22 @@ TEST(DosboxVga, Mode13hShowsRowsBeyond64KAndExitsWithTheKey) {
 
 TEST(DosboxVga, Mode13hRawRowsOfOddWidthAndNoWait) {
     // 285x166 raw rows: each row exactly 285 bytes; the rest of the screen stays 0.
-    std::vector<uint8_t> px = random_pixels(2, 285, 166, 8);
+    std::vector<uint8_t> px = run_pixels(2, 285, 166, 8);
     const Picture picture = make_picture(px, 285, 166, 8, 0, random_palette(8));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /W00 /DIS";
-    r.dump = "m13";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console, "");
-    const Screen screen = decode_dump(r.dump, result.dump);
-    EXPECT_EQ(screen.mode, 0x13);
-    EXPECT_EQ(compare_screen(screen, px, 285, 166), "");
-    EXPECT_EQ(compare_dac(screen, picture.palette), "");
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/W00 /DIS", "m13"));
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.screen.mode, 0x13);
+    EXPECT_EQ(compare_screen(shown.screen, px, 285, 166), "");
+    EXPECT_EQ(compare_dac(shown.screen, picture.palette), "");
 }
 
 TEST(DosboxVga, KeyEndsATimedWaitEarlyAndStaysInTheBuffer) {
     std::vector<uint8_t> px(2 * 2, 0);
     const Picture picture = make_picture(px, 2, 2, 8, 2, random_palette(9));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
+    DosboxRun r = selfpic_run(picture_exe(picture), "/W09 /KEY");
     r.keys = "k";
-    r.command = "SELFPIC /W09 /KEY";
     const Result result = run(r);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.exit_code, 'k');
@@ -105,10 +78,8 @@ TEST(DosboxVga, KeyEndsATimedWaitEarlyAndStaysInTheBuffer) {
 
 TEST(DosboxVga, TimedWaitLastsItsSeconds) {
     const Picture picture = make_picture(std::vector<uint8_t>(4, 0), 2, 2, 8, 2, random_palette(10));
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
+    DosboxRun r = selfpic_run(picture_exe(picture), "/W02");
     r.keys = "q";  // without /KEY a key neither ends the wait nor sets the code
-    r.command = "SELFPIC /W02";
     const Result result = run(r);
     ASSERT_EQ(result.error, "");
     EXPECT_EQ(result.exit_code, 0);
@@ -118,20 +89,13 @@ TEST(DosboxVga, TimedWaitLastsItsSeconds) {
 
 TEST(DosboxVga, Mode12hPlanarPictureIsClippedToTheScreen) {
     // 700x500 at 4 bits: 88 bytes per plane, clipped to 80; rows below 480 unread.
-    const std::vector<uint8_t> px = random_pixels(3, 700, 500, 4);
+    const std::vector<uint8_t> px = run_pixels(3, 700, 500, 4);
     const Picture picture = make_picture(px, 700, 500, 4, 2, random_palette(11));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /DIS /W00";
-    r.dump = "planar";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console, "");
-    const Screen screen = decode_dump(r.dump, result.dump);
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/DIS /W00", "planar"));
+    ASSERT_TRUE(shown.ok);
+    const Screen& screen = shown.screen;
     EXPECT_EQ(screen.mode, 0x12);
-    ASSERT_EQ(screen.error, "");
     ASSERT_EQ(screen.width, 640);
     ASSERT_EQ(screen.height, 480);
     EXPECT_EQ(compare_screen(screen, px, 700, 500), "");
@@ -143,58 +107,39 @@ TEST(DosboxVga, Mode12hPlanarPictureIsClippedToTheScreen) {
 
 TEST(DosboxVga, Mode12hThreeBitRawPictureOfOddWidth) {
     // 203x150 at 3 bits, raw: 26 bytes per plane, 78 per row; plane 3 stays 0.
-    const std::vector<uint8_t> px = random_pixels(4, 203, 150, 3);
+    const std::vector<uint8_t> px = run_pixels(4, 203, 150, 3);
     const Picture picture = make_picture(px, 203, 150, 3, 0, random_palette(12));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /DIS /W00";
-    r.dump = "planar";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    const Screen screen = decode_dump(r.dump, result.dump);
-    EXPECT_EQ(screen.mode, 0x12);
-    EXPECT_EQ(compare_screen(screen, px, 203, 150), "");
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/DIS /W00", "planar"));
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.screen.mode, 0x12);
+    EXPECT_EQ(compare_screen(shown.screen, px, 203, 150), "");
 }
 
 TEST(DosboxVga, FadeEndsWithTheUsedDacEntriesBlack) {
     // 6 bits per pixel: the fades write entries 0-63 only; entries 64-255
     // keep the palette that the mode set-up loaded from the black
     // working copy, so all 256 are black at the end.
-    const std::vector<uint8_t> px = random_pixels(5, 100, 60, 6);
+    const std::vector<uint8_t> px = run_pixels(5, 100, 60, 6);
     const Picture picture = make_picture(px, 100, 60, 6, 2, random_palette(13));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /FAD /W00 /DIS";
-    r.dump = "m13";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    const Screen screen = decode_dump(r.dump, result.dump);
-    EXPECT_EQ(screen.mode, 0x13);
-    EXPECT_EQ(compare_screen(screen, px, 100, 60), "");
-    EXPECT_EQ(compare_dac(screen, std::array<uint8_t, 768>{}), "");
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/FAD /W00 /DIS", "m13"));
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.screen.mode, 0x13);
+    EXPECT_EQ(compare_screen(shown.screen, px, 100, 60), "");
+    EXPECT_EQ(compare_dac(shown.screen, std::array<uint8_t, 768>{}), "");
 }
 
 TEST(DosboxVga, LargePictureWithoutChipsetFallsBackToMode13h) {
     // 400x250 at 8 bits: the chipset probe runs, finds neither a chipset
     // nor a VESA BIOS on this machine, and mode 13h shows the top-left
     // 320x200 pixels; rows move on by what their decoding read.
-    const std::vector<uint8_t> px = random_pixels(6, 400, 250, 8);
+    const std::vector<uint8_t> px = run_pixels(6, 400, 250, 8);
     const Picture picture = make_picture(px, 400, 250, 8, 2, random_palette(14));
 
-    DosboxRun r;
-    r.files = {{"SELFPIC.EXE", picture_exe(picture)}};
-    r.command = "SELFPIC /DIS /W00";
-    r.dump = "m13";
-    const Result result = run(r);
-    ASSERT_EQ(result.error, "");
-    EXPECT_EQ(result.exit_code, 0);
-    EXPECT_EQ(result.console, "");
-    const Screen screen = decode_dump(r.dump, result.dump);
-    EXPECT_EQ(screen.mode, 0x13);
-    EXPECT_EQ(compare_screen(screen, px, 400, 250), "");
-    EXPECT_EQ(compare_dac(screen, picture.palette), "");
+    const Shown shown = show(selfpic_run(picture_exe(picture), "/DIS /W00", "m13"));
+    ASSERT_TRUE(shown.ok);
+    EXPECT_EQ(shown.screen.mode, 0x13);
+    EXPECT_EQ(compare_screen(shown.screen, px, 400, 250), "");
+    EXPECT_EQ(compare_dac(shown.screen, picture.palette), "");
 }
