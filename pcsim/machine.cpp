@@ -495,7 +495,7 @@ void Machine::vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& r
         snprintf(buf, sizeof buf, "far call to %04X:%04X, where no routine is", segment, offset);
         fail(buf);
     }
-    adapter_->vbe_window_function(regs);
+    adapter_->vbe_window_function(segment, offset, regs);
 }
 
 uint8_t Machine::key_read() {

@@ -2,6 +2,9 @@
 // memory, ports and BIOS answer, and how their screens render.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "pcsim/machine.h"
 #include "selfpic/phases.h"
 #include "selfpic/platform/sim/sim_runner.h"
@@ -132,6 +135,40 @@ TEST(HerculesCard, SecondPageOnlyWhenConfigured) {
     EXPECT_EQ(m->adapter()->render().pixel(3, 0), WHITE);  // 11h: pixels 3 and 7
     EXPECT_EQ(m->adapter()->render().pixel(0, 0), 0u);
     m->out8(0x3BF, 0x01);
+    EXPECT_EQ(m->read8(0xB8000), 0xFF);
+}
+
+// Configuration bit 0 gates the write of the graphics bit: written while
+// it is clear, bit 1 is lost, and setting the configuration afterwards
+// does not bring graphics back until mode control is written again.
+struct HerculesGraphicsCase {
+    const char* what;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    bool graphics;
+};
+
+TEST(HerculesCard, GraphicsBitIsIgnoredWithoutConfigurationBit0) {
+    const HerculesGraphicsCase cases[] = {
+        {"allowed", {{0x3BF, 0x01}, {0x3B8, 0x0A}}, true},
+        {"not allowed", {{0x3BF, 0x00}, {0x3B8, 0x0A}}, false},
+        {"second page only", {{0x3BF, 0x02}, {0x3B8, 0x0A}}, false},
+        {"allowed after the write", {{0x3BF, 0x00}, {0x3B8, 0x0A}, {0x3BF, 0x01}}, false},
+        {"written again once allowed", {{0x3BF, 0x00}, {0x3B8, 0x0A}, {0x3BF, 0x03}, {0x3B8, 0x0A}}, true},
+    };
+    for (const HerculesGraphicsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = pcsim::make_machine("hercules");
+        for (uint32_t a = 0xB0000; a < 0xB8000; ++a) m->write8(a, 0);
+        m->write8(0xB0000, 0x80);
+        for (const auto& w : c.writes) m->out8(w.first, w.second);
+        pcsim::Image img = m->adapter()->render();
+        EXPECT_EQ(img.height, c.graphics ? 348 : 350);
+        EXPECT_EQ(img.pixel(0, 0), c.graphics ? WHITE : 0u);
+    }
+    // Configuration bit 1 clear: B8000h stays unmapped, graphics or not.
+    auto m = pcsim::make_machine("hercules");
+    hercules_graphics(*m);
+    m->write8(0xB8000, 0x11);
     EXPECT_EQ(m->read8(0xB8000), 0xFF);
 }
 

@@ -6,6 +6,8 @@
 
 #include <cstring>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "pcsim/adapters/svga.h"
 #include "pcsim/machine.h"
@@ -128,6 +130,39 @@ TEST(ChipVariants, TsengExtendedRegistersStayShutWithoutTheKey) {
     EXPECT_TRUE(attribute_16h_toggles(m));  // gives the key
     m.out8(0x3D5, 0x05);
     EXPECT_EQ(m.in8(0x3D5), 0x05);
+}
+
+// The key opens only in its order: 03h to 3BFh, then A0h to the mode
+// control port of the current (colour or mono) address.
+struct TsengKeyCase {
+    const char* what;
+    bool mono;
+    std::vector<std::pair<uint16_t, uint8_t>> writes;
+    bool open;
+};
+
+TEST(ChipVariants, TsengKeyOpensOnlyInItsOrder) {
+    const TsengKeyCase cases[] = {
+        {"03h then A0h", false, {{0x3BF, 0x03}, {0x3D8, 0xA0}}, true},
+        {"A0h then 03h", false, {{0x3D8, 0xA0}, {0x3BF, 0x03}}, false},
+        {"A0h, 03h, A0h", false, {{0x3D8, 0xA0}, {0x3BF, 0x03}, {0x3D8, 0xA0}}, true},
+        {"A0h to the mono port in colour", false, {{0x3BF, 0x03}, {0x3B8, 0xA0}}, false},
+        {"mono: A0h to 3B8h", true, {{0x3BF, 0x03}, {0x3B8, 0xA0}}, true},
+        {"mono: A0h then 03h", true, {{0x3B8, 0xA0}, {0x3BF, 0x03}}, false},
+        {"wrong first half", false, {{0x3BF, 0x01}, {0x3D8, 0xA0}}, false},
+        {"shut again", false, {{0x3BF, 0x03}, {0x3D8, 0xA0}, {0x3BF, 0x01}, {0x3D8, 0x29}}, false},
+    };
+    for (const TsengKeyCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m{pcsim::make_tseng()};
+        if (c.mono) m.out8(0x3C2, 0x62);  // misc output bit 0 clear: mono addresses
+        for (const auto& w : c.writes) m.out8(w.first, w.second);
+        EXPECT_EQ(static_cast<pcsim::Tseng&>(svga(m)).key_open(), c.open);
+        const uint16_t crtc = c.mono ? 0x3B4 : 0x3D4;
+        m.out8(crtc, 0x33);
+        m.out8(crtc + 1, 0x05);
+        EXPECT_EQ(m.in8(crtc + 1), c.open ? 0x05 : 0x00);
+    }
 }
 
 // ------------------------------------------------------------------ banks
@@ -269,6 +304,27 @@ TEST(Banks, TridentBankNeedsTheNewModeSetAndInvertsBit1) {
     EXPECT_EQ(t.write_base(), 0x20000u);
 }
 
+// A mode set selects the old-mode register set again: the bank register
+// is reached only after 0Bh has been read once more.
+TEST(Banks, TridentModeSetReturnsToTheOldRegisterSet) {
+    for (uint8_t mode : {0x5D, 0x13, 0x12, 0x03}) {
+        SCOPED_TRACE(int(mode));
+        Machine m{pcsim::make_trident()};
+        auto& t = static_cast<pcsim::Trident&>(svga(m));
+        bios(m, 0x005D);
+        sequencer_0b(m);
+        ASSERT_TRUE(t.new_mode());
+        bios(m, mode);
+        EXPECT_FALSE(t.new_mode());
+        bios(m, 0x005D);
+        EXPECT_FALSE(t.new_mode());
+        m.out16(0x3C4, 0x000E);  // old-mode 0Eh: not the bank
+        EXPECT_EQ(t.write_base(), 0u);
+        BANK_CASES[2].select(m, 3);
+        EXPECT_EQ(t.write_base(), 0x30000u);
+    }
+}
+
 TEST(Banks, TsengAndOakReadAndWriteBanksApart) {
     for (const char* name : {"tseng", "oak"}) {
         SCOPED_TRACE(name);
@@ -387,6 +443,57 @@ TEST(VesaBios, SetModeClearsMemoryUnlessBit15AndTheWindowFunctionMayBeAbsent) {
     r.ax = 0x4F05;
     EXPECT_THROW(none.vbe_window_function(0xC000, pcsim::Vesa::WINDOW_FUNCTION_OFFSET, r),
                  pcsim::MachineFault);
+}
+
+// The window function answers only at the address the mode information
+// gives and only to AX = 4F05h, BX = 0000h; anything else faults, while
+// INT 10h 4F05h still answers both set and get.
+struct FarCallCase {
+    uint16_t segment, offset, ax, bx;
+    bool answers;
+};
+
+TEST(VesaBios, WindowFunctionAnswersOnlyAtItsAddressToSetWindowA) {
+    Machine info_m{pcsim::make_vesa()};
+    uint8_t block[256];
+    bios(info_m, 0x4F01, 0, 0x0101, 0, block);
+    const uint16_t offset = uint16_t(block[0x0C] | (block[0x0D] << 8));
+    const uint16_t segment = uint16_t(block[0x0E] | (block[0x0F] << 8));
+    ASSERT_EQ(segment, 0xC000);
+    ASSERT_EQ(offset, pcsim::Vesa::WINDOW_FUNCTION_OFFSET);
+    const FarCallCase cases[] = {
+        {segment, offset, 0x4F05, 0x0000, true},
+        {uint16_t(segment + (offset >> 4)), uint16_t(offset & 0x0F), 0x4F05, 0x0000, true},  // same address
+        {offset, segment, 0x4F05, 0x0000, false},  // offset and segment swapped
+        {segment, 0x0000, 0x4F05, 0x0000, false},
+        {segment, uint16_t(offset + 1), 0x4F05, 0x0000, false},
+        {segment, offset, 0x0005, 0x0000, false},
+        {segment, offset, 0x4F02, 0x0000, false},
+        {segment, offset, 0x0000, 0x0000, false},
+        {segment, offset, 0x4F05, 0x0100, false},  // get window
+        {segment, offset, 0x4F05, 0x0001, false},  // window B
+    };
+    for (const FarCallCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.segment << ":" << c.offset << " ax=" << c.ax
+                                        << " bx=" << c.bx);
+        Machine m{pcsim::make_vesa()};
+        bios(m, 0x4F02, 0x0101);
+        BiosRegs r;
+        r.ax = c.ax, r.bx = c.bx, r.dx = 5;
+        if (c.answers) {
+            EXPECT_NO_THROW(m.vbe_window_function(c.segment, c.offset, r));
+            EXPECT_EQ(static_cast<pcsim::Vesa&>(svga(m)).window_position(), 5);
+        } else {
+            EXPECT_THROW(m.vbe_window_function(c.segment, c.offset, r), pcsim::MachineFault);
+            EXPECT_EQ(static_cast<pcsim::Vesa&>(svga(m)).window_position(), 0);
+        }
+    }
+    Machine m{pcsim::make_vesa()};
+    bios(m, 0x4F02, 0x0101);
+    EXPECT_EQ(bios(m, 0x4F05, 0x0000, 0, 7).ax, 0x004F);
+    BiosRegs get = bios(m, 0x4F05, 0x0100);
+    EXPECT_EQ(get.ax, 0x004F);
+    EXPECT_EQ(get.dx, 7);
 }
 
 // ------------------------------------------------------------------ render

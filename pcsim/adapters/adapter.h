@@ -60,8 +60,11 @@ public:
     // (registers unchanged).
     virtual bool video_bios(BiosRegs& regs) = 0;
 
-    // The far call to the VBE window function (VESA model only).
-    virtual void vbe_window_function(BiosRegs& regs) { (void)regs; }
+    // A far call to segment:offset, where the VBE window function may lie
+    // (VESA model only).
+    virtual void vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& regs) {
+        (void)segment, (void)offset, (void)regs;
+    }
 
     // The current BIOS video mode (INT 10h function 0Fh).
     virtual uint8_t current_mode() const = 0;

@@ -1,8 +1,9 @@
 // Hercules Graphics Card: 64 KB at B0000h, the 6845 CRT controller at
 // 3B4h/3B5h, mode control 3B8h (bit 1 graphics, bit 3 video on, bit 5
 // blink, bit 7 second page), status 3BAh (bit 7 the vertical sync, which
-// comes and goes), configuration 3BFh (bit 0 allows graphics, bit 1 maps
-// the second page at B8000h).  Its BIOS is the monochrome one: mode 07h
+// comes and goes), configuration 3BFh (bit 0 allows graphics: while it is
+// clear, writes to mode control leave bit 1 clear; bit 1 maps the second
+// page at B8000h).  Its BIOS is the monochrome one: mode 07h
 // only, so any mode request leaves 07h and clears the text page.
 #include <string.h>
 
@@ -45,7 +46,11 @@ public:
         case 0x3B5:
             if (index_ < 18) crtc_[index_] = value;
             break;
-        case 0x3B8: mode_control_ = value; break;
+        case 0x3B8:
+            // Without configuration bit 0 the graphics bit cannot be set.
+            if (!(config_ & 0x01)) value &= uint8_t(~0x02);
+            mode_control_ = value;
+            break;
         case 0x3BF: config_ = value; break;
         default: handled = false;
         }
@@ -79,10 +84,10 @@ public:
 
     uint8_t current_mode() const override { return 0x07; }
 
-    // Graphics (mode control bit 1 with configuration bit 0): 720x348 in
-    // white on black; text: a blank 720x350 screen.
+    // Graphics (mode control bit 1): 720x348 in white on black; text: a
+    // blank 720x350 screen.
     Image render() const override {
-        const bool graphics = (mode_control_ & 0x02) && (config_ & 0x01);
+        const bool graphics = (mode_control_ & 0x02) != 0;
         Image img;
         img.width = 720;
         img.height = graphics ? 348 : 350;

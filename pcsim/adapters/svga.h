@@ -85,8 +85,9 @@ protected:
 };
 
 // Trident 8900: reading sequencer 0Bh gives the chip id and selects the
-// new-mode register set, writing it selects the old one; new-mode 0Eh is
-// the 64 KB bank with bit 1 inverted.
+// new-mode register set, writing it selects the old one; every BIOS mode
+// set selects the old set again; new-mode 0Eh is the 64 KB bank with bit 1
+// inverted.
 class Trident : public Svga {
 public:
     explicit Trident(uint8_t chip_id = 0x04);
@@ -97,6 +98,7 @@ public:
     uint8_t new_mode_register(uint8_t index) const { return new_[(index - 0x0D) & 1]; }
 
 protected:
+    bool set_mode(uint8_t mode, bool clear) override;
     bool ext_read(Unit unit, uint8_t index, uint8_t& value) override;
     bool ext_write(Unit unit, uint8_t index, uint8_t value) override;
     void reset_banks() override { new_[1] = 0x02; }
@@ -105,10 +107,11 @@ protected:
     uint8_t old_[2] = {}, new_[2] = {0x00, 0x02};  // sequencer 0Dh, 0Eh
 };
 
-// Tseng Labs ET4000: the key (3BFh = 03h, then A0h to the mode control
-// port) opens the extended registers attribute 16h and CRT controller
-// 33h; the segment select at 3CDh (low nibble the write bank, high nibble
-// the read bank) is always open.
+// Tseng Labs ET4000: the key (03h to 3BFh, then A0h to the mode control
+// port, in that order) opens the extended registers attribute 16h and CRT
+// controller 33h; any other value written to the mode control port shuts
+// them again; the segment select at 3CDh (low nibble the write bank, high
+// nibble the read bank) is always open.
 class Tseng : public Svga {
 public:
     Tseng();
@@ -156,7 +159,7 @@ public:
     explicit Vesa(const VesaConfig& config);
     std::string name() const override { return "vesa"; }
     bool video_bios(BiosRegs& regs) override;
-    void vbe_window_function(BiosRegs& regs) override;
+    void vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& regs) override;
     uint32_t read_base() const override { return uint32_t(window_) * config_.win_granularity * 1024; }
     uint32_t write_base() const override { return read_base(); }
     uint16_t window_position() const { return window_; }

@@ -9,6 +9,14 @@ Trident::Trident(uint8_t chip_id) : Svga(0x5D), chip_id_(chip_id) {
     window_map_ = 0x01;
 }
 
+// The mode set leaves the old-mode register set selected, whatever the
+// program selected before.
+bool Trident::set_mode(uint8_t mode, bool clear) {
+    if (!Svga::set_mode(mode, clear)) return false;
+    new_mode_ = false;
+    return true;
+}
+
 bool Trident::ext_read(Unit unit, uint8_t index, uint8_t& value) {
     if (unit != SEQ) return false;
     if (index == 0x0B) {

@@ -14,16 +14,16 @@ void Tseng::port_out(uint16_t port, uint8_t value, bool& handled) {
     handled = true;
     const uint16_t mode_control = (misc_ & 1) ? 0x3D8 : 0x3B8;
     if (port == 0x3BF) {
-        hercules_compat_ = value;
+        hercules_compat_ = value;  // the key's first half; opens nothing alone
     } else if (port == mode_control) {
+        // The key opens with A0h here only while 3BFh already holds 03h.
         mode_control_ = value;
+        key_ = hercules_compat_ == 0x03 && value == 0xA0;
     } else if (port == 0x3CD) {
         segment_ = value;  // not behind the key
-        return;
     } else {
-        return Svga::port_out(port, value, handled);
+        Svga::port_out(port, value, handled);
     }
-    key_ = hercules_compat_ == 0x03 && mode_control_ == 0xA0;
 }
 
 bool Tseng::ext_read(Unit unit, uint8_t index, uint8_t& value) {

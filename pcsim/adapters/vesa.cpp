@@ -1,6 +1,8 @@
 // A VGA with a VESA BIOS extension: controller and mode information, mode
 // 101h (640x480x256 packed) with window A at A000h, window control through
 // function 4F05h and through the window function in the ROM.
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -128,9 +130,24 @@ bool Vesa::video_bios(BiosRegs& regs) {
     return false;
 }
 
-void Vesa::vbe_window_function(BiosRegs& regs) {
+// The routine answers only where the mode information puts it (any
+// segment:offset reaching C0000h + WINDOW_FUNCTION_OFFSET) and only to
+// AX = 4F05h, BH = 00h (set the position), BL = 00h (window A).
+void Vesa::vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& regs) {
+    char buf[96];
     if (!config_.window_function)
         throw MachineFault{"far call to a window function that the VESA BIOS does not offer"};
+    const uint32_t target = ((uint32_t(segment) << 4) + offset) & 0xFFFFF;
+    if (target != 0xC0000u + WINDOW_FUNCTION_OFFSET) {
+        snprintf(buf, sizeof buf, "far call to %04X:%04X, not the window function at C000:%04X", segment,
+                 offset, WINDOW_FUNCTION_OFFSET);
+        throw MachineFault{buf};
+    }
+    if (regs.ax != 0x4F05 || regs.bx != 0x0000) {
+        snprintf(buf, sizeof buf, "window function called with AX=%04X BX=%04X, not AX=4F05 BX=0000", regs.ax,
+                 regs.bx);
+        throw MachineFault{buf};
+    }
     window_control(regs);
 }
 
