@@ -11,6 +11,7 @@
 
 #include "pcsim/adapters/svga.h"
 #include "pcsim/machine.h"
+#include "pcsim_bios.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ using pcsim::BiosRegs;
 using pcsim::Machine;
 using pcsim::Svga;
 
-BiosRegs bios(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-              uint8_t* buffer = nullptr) {
-    BiosRegs r;
-    r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.buffer = buffer;
-    m.video_bios(r);
-    return r;
-}
+using pcsim::test::bios;
 
 Svga& svga(Machine& m) { return *static_cast<Svga*>(m.adapter()); }
 

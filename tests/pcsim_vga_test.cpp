@@ -7,6 +7,7 @@
 #include "pcsim/adapters/ega.h"
 #include "pcsim/adapters/vga.h"
 #include "pcsim/machine.h"
+#include "pcsim_bios.h"
 
 namespace {
 
@@ -15,13 +16,7 @@ using pcsim::Ega;
 using pcsim::Machine;
 using pcsim::Vga;
 
-BiosRegs bios(Machine& m, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-              uint8_t* buffer = nullptr) {
-    BiosRegs r;
-    r.ax = ax, r.bx = bx, r.cx = cx, r.dx = dx, r.buffer = buffer;
-    m.video_bios(r);
-    return r;
-}
+using pcsim::test::bios;
 
 uint8_t indexed_read(Machine& m, uint16_t port, uint8_t index) {
     m.out8(port, index);
