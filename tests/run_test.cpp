@@ -105,6 +105,38 @@ TEST(Run, EgaRefusesEightBitPictureExitTwo) {
     EXPECT_EQ(test::count_lines(r.trace({"int 10"}), "int 10 ax=00"), 0u);
 }
 
+TEST(Run, SixteenColourPictureByDetectedAdapter) {
+    // An EGA found in text mode draws in mode 10h, plane by plane; on the
+    // other cards without a VGA BIOS the outcome is as before.
+    auto px = pixels(200, 150);
+    for (auto& v : px) v &= 15;
+    const auto p = tools::make_picture(px, 200, 150, 4, 0, test::ramp_palette());
+    ProgramRun ega = draw("ega", p);
+    ASSERT_EQ(ega.result.fault, "");
+    EXPECT_EQ(ega.result.exit_code, test::TEST_KEY.character);
+    EXPECT_TRUE(has_line(ega.trace({"int 10"}), "int 10 ax=0010"));
+    for (int y = 0; y < 150; ++y)
+        for (int plane = 0; plane < 4; ++plane) {
+            auto from = p.rows.begin() + y * 100 + plane * 25;
+            ASSERT_EQ(test::plane_bytes(ega.m(), plane, uint16_t(y * 80), 25),
+                      std::vector<uint8_t>(from, from + 25))
+                << "row " << y << " plane " << plane;
+        }
+
+    struct Case { const char* adapter; int exit_code; const char* console; } cases[] = {
+        {"cga", 2, "Inappropriate video card.\r\n"},
+        {"hercules", 2, "Inappropriate video card.\r\n"},
+        {"none", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r = test::run_picture(c.adapter, p);
+        EXPECT_EQ(r.result.exit_code, c.exit_code) << c.adapter;
+        EXPECT_EQ(r.m().console(), c.console ? std::string(c.console)
+                                             : "No graphics card available\r\n" + test::help_printed())
+            << c.adapter;
+    }
+}
+
 TEST(Run, CgaOptionRefusesEightBitPicture) {
     ProgramRun r = test::run_picture("vga", picture8(16, 4), "/CGA");
     EXPECT_EQ(r.result.exit_code, 2);
