@@ -105,6 +105,38 @@ TEST(Run, EgaRefusesEightBitPictureExitTwo) {
     EXPECT_EQ(test::count_lines(r.trace({"int 10"}), "int 10 ax=00"), 0u);
 }
 
+TEST(Run, SixteenColourPictureByDetectedAdapter) {
+    // An EGA found in text mode draws in mode 10h, plane by plane; on the
+    // other cards without a VGA BIOS the outcome is as before.
+    auto px = pixels(200, 150);
+    for (auto& v : px) v &= 15;
+    const auto p = tools::make_picture(px, 200, 150, 4, 0, test::ramp_palette());
+    ProgramRun ega = draw("ega", p);
+    ASSERT_EQ(ega.result.fault, "");
+    EXPECT_EQ(ega.result.exit_code, test::TEST_KEY.character);
+    EXPECT_TRUE(has_line(ega.trace({"int 10"}), "int 10 ax=0010"));
+    for (int y = 0; y < 150; ++y)
+        for (int plane = 0; plane < 4; ++plane) {
+            auto from = p.rows.begin() + y * 100 + plane * 25;
+            ASSERT_EQ(test::plane_bytes(ega.m(), plane, uint16_t(y * 80), 25),
+                      std::vector<uint8_t>(from, from + 25))
+                << "row " << y << " plane " << plane;
+        }
+
+    struct Case { const char* adapter; int exit_code; const char* console; } cases[] = {
+        {"cga", 2, "Inappropriate video card.\r\n"},
+        {"hercules", 2, "Inappropriate video card.\r\n"},
+        {"none", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r = test::run_picture(c.adapter, p);
+        EXPECT_EQ(r.result.exit_code, c.exit_code) << c.adapter;
+        EXPECT_EQ(r.m().console(), c.console ? std::string(c.console)
+                                             : "No graphics card available\r\n" + test::help_printed())
+            << c.adapter;
+    }
+}
+
 TEST(Run, CgaOptionRefusesEightBitPicture) {
     ProgramRun r = test::run_picture("vga", picture8(16, 4), "/CGA");
     EXPECT_EQ(r.result.exit_code, 2);
@@ -188,6 +220,39 @@ TEST(Run, FadeOnlyWhereItApplies) {
         size_t masks = test::count_lines(r.trace({"out"}), "out 3C6 FF");
         size_t load = c.picture.bits_per_pixel > 4 ? 1 : 0;
         EXPECT_EQ(masks, load + (c.fades ? 512 : 0)) << c.adapter << " " << c.tail;
+    }
+}
+
+// On a card without a VGA status port, 3DAh reads FFh: the retrace wait of
+// the DAC load and of every fade step gives up after its read bound, the
+// wait is polled to its bound only once, the DAC is still written every
+// time, and the run ends with the key's code.
+TEST(Run, RetraceWaitEndsOnCardWithoutStatusPort) {
+    struct Case { const char* adapter; tools::Picture picture; std::string tail; size_t loads; };
+    auto four_bit = tools::make_picture(pixels(2, 2), 2, 2, 4, 0, test::ramp_palette());
+    std::vector<Case> cases = {
+        // Detection, then the probe's answer VGA, mode 13h and the DAC load.
+        {"hercules", picture8(640, 480), "", 1},
+        {"hercules", four_bit, "/VGA /FAD", 512},
+    };
+    for (const char* adapter : {"none", "hercules"})
+        for (const char* option : {"/VGA", "/PAR", "/OAK", "/ATI", "/TRI", "/TNG"})
+            cases.push_back({adapter, picture8(2, 2), option, 1});
+    for (const auto& c : cases) {
+        ProgramRun r = test::run_picture(c.adapter, c.picture, c.tail);
+        const std::string what = std::string(c.adapter) + " " + c.tail;
+        EXPECT_EQ(r.result.fault, "") << what;
+        EXPECT_EQ(r.result.exit_code, test::TEST_KEY.character) << what;
+        // Counted from the first mode set on: the probes read 3DAh too.
+        size_t status_reads = 0, masks = 0;
+        bool mode_set = false;
+        for (const pcsim::TraceEvent& e : r.m().trace()) {
+            mode_set |= e.kind == pcsim::TraceEvent::SERVICE && e.vector == 0x10 && (e.ax >> 8) == 0x00;
+            status_reads += mode_set && e.kind == pcsim::TraceEvent::IN8 && e.port == 0x3DA;
+            masks += e.kind == pcsim::TraceEvent::OUT8 && e.port == 0x3C6 && e.value == 0xFF;
+        }
+        EXPECT_EQ(status_reads, RETRACE_WAIT_READS) << what;
+        EXPECT_EQ(masks, c.loads) << what;
     }
 }
 

@@ -71,6 +71,11 @@ uint8_t get_video_mode();
 // function exists (a VGA).
 uint8_t get_video_state(uint8_t* buffer);
 
+// INT 10h function 12h with BL=10h (EGA information): returns BL, which an
+// EGA or VGA BIOS replaces with its memory size (0-3) and any other BIOS
+// leaves at 10h.
+uint8_t get_ega_info();
+
 // INT 10h function 1000h: palette register (0-15) := value.
 void set_palette_register(uint8_t reg, uint8_t value);
 

@@ -73,6 +73,14 @@ void set_video_mode(uint8_t mode) { bios(mode); }
 uint8_t get_video_mode() { return uint8_t(bios(0x0F00)); }
 uint8_t get_video_state(uint8_t* buffer) { return uint8_t(bios(0x1B00, 0, 0, 0, buffer)); }
 
+uint8_t get_ega_info() {
+    pcsim::BiosRegs r;
+    r.ax = 0x1200;
+    r.bx = 0x0010;
+    m().video_bios(r);
+    return uint8_t(r.bx);
+}
+
 void set_palette_register(uint8_t reg, uint8_t value) {
     bios(0x1000, uint16_t((value << 8) | reg));
 }
