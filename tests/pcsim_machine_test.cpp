@@ -463,6 +463,69 @@ TEST(MachineTick, FaultInATickHandlerEndsTheRunAtTheNextOperation) {
     EXPECT_EQ(m.fault(), "");
 }
 
+// ------------------------------------------------------------------ run bound
+
+// A program that never ends is stopped at the bound that comes first, and
+// the fault names the operation it kept repeating and the interrupt flag.
+TEST(MachineRunBound, EndsAProgramThatNeverEndsAndNamesItsLoop) {
+    struct Case {
+        const char* what;
+        pcsim::RunLimits limits;
+        std::function<void(Machine&)> loop;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"status port polled with interrupts off", {5000, 1u << 20},
+         [](Machine& m) {
+             m.cli();
+             for (;;) m.in8(0x3DA);
+         },
+         "the program did not end: spinning on port 3DAh with interrupts off"},
+        {"trace full before the operation bound", {1u << 30, 700},
+         [](Machine& m) {
+             for (;;) m.in8(0x3BA);
+         },
+         "the program did not end: spinning on port 3BAh with interrupts on"},
+        {"key check among other calls", {5000, 1u << 20},
+         [](Machine& m) {
+             uint8_t c;
+             for (;;) m.key_check(c), m.out8(0x3D4, 0x0E), m.key_check(c), m.io_delay();
+         },
+         "the program did not end: spinning on INT 16h function 01h with interrupts on"},
+        {"untraced memory reads", {5000, 100},
+         [](Machine& m) {
+             for (;;) m.read8(m.image_start());
+         },
+         "the program did not end: spinning on memory reads with interrupts on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m(std::make_unique<RecordingAdapter>());
+        ASSERT_TRUE(m.load_executable(mz_file(counting_image(16)), ""));
+        m.set_run_limits(c.limits);
+        EXPECT_EQ(m.run([&] { c.loop(m); }, 0), -1);
+        EXPECT_EQ(m.fault().rfind(c.fault, 0), 0u) << m.fault();
+        EXPECT_LE(m.operations(), c.limits.operations + 1);
+        EXPECT_LE(m.trace().size(), c.limits.trace_events);
+    }
+}
+
+// The count starts again with every run, so a run just under the bound
+// ends as the program asks, on the same machine after one that was stopped.
+TEST(MachineRunBound, CountsEachRunFromItsStart) {
+    Machine m(std::make_unique<RecordingAdapter>());
+    ASSERT_TRUE(m.load_executable(mz_file(counting_image(16)), ""));
+    m.set_run_limits({100, 1000});
+    EXPECT_EQ(m.run([&] { for (;;) m.io_delay(); }, 0), -1);
+    EXPECT_NE(m.fault(), "");
+    EXPECT_EQ(m.run([&] {
+                  for (int i = 0; i < 99; ++i) m.io_delay();
+                  m.dos_exit(3);
+              }, 0),
+              3);
+    EXPECT_EQ(m.fault(), "");
+}
+
 // ------------------------------------------------------------------ binding
 
 TEST(SimPlatform, PassesTheProgramsRequestsToTheMachine) {
