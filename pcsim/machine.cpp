@@ -18,6 +18,11 @@ constexpr uint32_t BIOS_DATA_END = 0x500;
 constexpr uint32_t DISPLAY_START = 0xA0000;
 constexpr uint32_t ROM_START = 0xC0000;
 constexpr uint32_t ROM_BLOCK = 0x800;
+// The PSP as the program may read it: the word at 02h (the segment behind
+// its memory block) and the command tail buffer from 80h to its end.
+constexpr uint32_t PSP_SIZE = 0x100;
+constexpr uint32_t PSP_MEMORY_TOP = 0x02;
+constexpr uint32_t PSP_TAIL = 0x80;
 // The BIOS's dummy interrupt handler: one IRET at F000:FF53.
 constexpr uint16_t DUMMY_SEGMENT = 0xF000;
 constexpr uint16_t DUMMY_OFFSET = 0xFF53;
@@ -185,7 +190,8 @@ bool Machine::load_executable(const std::vector<uint8_t>& file, const std::strin
 }
 
 void Machine::set_raw_command_tail(const std::vector<uint8_t>& bytes) {
-    uint8_t* p = ram_.data() + (uint32_t(psp_segment_) << 4) + 0x80;
+    if (bytes.empty()) return;  // nothing to write (and no buffer to copy from)
+    uint8_t* p = ram_.data() + (uint32_t(psp_segment_) << 4) + PSP_TAIL;
     memcpy(p, bytes.data(), bytes.size() < 128 ? bytes.size() : 128);
 }
 
@@ -345,6 +351,13 @@ void Machine::deliver_tick() {
 uint8_t Machine::read8(uint32_t linear) {
     OpGuard guard(*this, Op::MEMORY_READ);
     const uint32_t psp = uint32_t(psp_segment_) << 4;
+    if (linear >= psp && linear < psp + PSP_SIZE) {
+        const uint32_t at = linear - psp;
+        if (at == PSP_MEMORY_TOP || at == PSP_MEMORY_TOP + 1 || at >= PSP_TAIL) return ram_[linear];
+        char buf[80];
+        snprintf(buf, sizeof buf, "read of PSP:%02Xh, outside its memory-block word and command tail", at);
+        fail(buf);
+    }
     if (linear < BIOS_DATA_END || (linear >= psp && linear < image_end_) ||
         (linear >= ROM_START && linear < MEMORY_SIZE))
         return ram_[linear];

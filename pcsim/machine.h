@@ -105,8 +105,9 @@ public:
 
     // ------------------------------------------------------------ memory
     // The processor's view: RAM, display memory through the adapter, ROM.
-    // Reads behind the loaded image (between image_end() and A0000h) and
-    // writes outside RAM below A0000h and display memory fault.
+    // Reads of the PSP other than its word at 02h and the command tail at
+    // 80h-FFh, reads behind the loaded image (between image_end() and
+    // A0000h) and writes outside display memory fault.
     uint8_t read8(uint32_t linear);
     void write8(uint32_t linear, uint8_t value);
     uint16_t read16(uint32_t linear);

@@ -111,6 +111,8 @@ TEST(MachineLoad, PspHoldsTheCommandTailAsDosFormsIt) {
     m.set_raw_command_tail(raw);
     EXPECT_EQ(psp[0x80], 0xFF);
     EXPECT_EQ(psp[0xFF], 0x41);
+    m.set_raw_command_tail({});  // writes nothing
+    EXPECT_EQ(psp[0x80], 0xFF);
 }
 
 TEST(MachineLoad, ImageSizeFollowsTheHeaderFields) {
@@ -187,6 +189,23 @@ TEST(MachineMemory, ReadsStayInsideTheProgramAndStoresInsideDisplayMemory) {
     EXPECT_EQ(m.read16(0xC0000), 0xAA55);
     EXPECT_EQ(m.read8(0xC0002), 0x40);
     EXPECT_EQ(fault_of([&] { m.write8(0xC0000, 0); }), "store outside display memory at C0000h");
+}
+
+// Of the PSP the program may read only the memory-block word and the tail
+// buffer; a scan that runs out of the tail into the image is still inside.
+TEST(MachineMemory, PspReadsOnlyAtItsMemoryBlockWordAndCommandTail) {
+    Machine m(nullptr);
+    ASSERT_TRUE(m.load_executable(mz_file(counting_image(0x10)), "/VGA"));
+    const uint32_t psp = uint32_t(m.psp_segment()) << 4;
+    for (uint32_t at : {0x02u, 0x03u, 0x80u, 0x84u, 0xFFu, 0x100u})
+        EXPECT_EQ(fault_of([&] { m.read8(psp + at); }), "") << std::hex << at;
+    EXPECT_EQ(m.read16(psp + 2), m.memory_top_segment());
+    EXPECT_EQ(fault_of([&] { m.read8(psp + 0x7F); }),
+              "read of PSP:7Fh, outside its memory-block word and command tail");
+    for (uint32_t at : {0x00u, 0x01u, 0x04u, 0x2Cu, 0x5Cu})
+        EXPECT_NE(fault_of([&] { m.read8(psp + at); }), "") << std::hex << at;
+    // The word read that starts one byte below the tail faults as well.
+    EXPECT_NE(fault_of([&] { m.read16(psp + 0x7F); }), "");
 }
 
 TEST(MachineMemory, FarAccessesWrapInsideTheirSegmentAndKeepTheChecks) {
