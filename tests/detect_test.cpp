@@ -104,7 +104,9 @@ TEST(Detect, HerculesPollGivesUpAtATickWithinAPass) {
 TEST(Detect, HerculesFoundOnStatusBit) {
     auto m = test::machine("hercules");
     bool present = false;
-    test::run_phase(*m, any_file(), [&] { present = probe_hercules(); });
+    // A slow tick: the probe gives up at a tick within one pass, and the
+    // test must not depend on how the host schedules the thread.
+    test::run_phase(*m, any_file(), [&] { present = probe_hercules(); }, "", 20000);
     EXPECT_TRUE(present);
     auto trace = pcsim::lines(m->trace(), {"in"});
     ASSERT_FALSE(trace.empty());
