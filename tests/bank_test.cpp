@@ -383,6 +383,25 @@ TEST(BankedPicture, ProbeFindsVesaAndDrawsEveryPixel) {
     }
 }
 
+TEST(BankedPicture, VesaRowsBeyondYResolutionDrawAtZeroEntries) {
+    // A mode of 4 rows: the table's other entries are zero (offset 0 of
+    // bank 0), so picture rows 4 to 11 are all drawn over screen row 0, the
+    // last one staying.  Found by the probe, so the table's storage has
+    // held the detection buffer and both VESA blocks before.
+    pcsim::VesaConfig config;
+    config.y_resolution = 4;
+    auto m = std::make_unique<pcsim::Machine>(pcsim::make_vesa(config));
+    const std::vector<uint8_t> pixels = picture_pixels(640, 12);
+    m->push_key(test::TEST_KEY);
+    sim::RunResult r = sim::run_picture_file(
+        *m, test::picture_file(tools::make_picture(pixels, 640, 12, 8, 2, test::ramp_palette())),
+        "/DIS", 0);
+    ASSERT_EQ(r.fault, "");
+    std::vector<uint8_t> shown(pixels.begin(), pixels.begin() + 4 * 640);
+    std::copy(pixels.begin() + 11 * 640, pixels.end(), shown.begin());
+    expect_screen(*m, shown, 640, 4);
+}
+
 TEST(BankedPicture, NarrowPictureWiderThanScreenIsClipped) {
     // 700 pixels wide, 300 rows: each row clipped to 640 and read to its end.
     const std::vector<uint8_t> pixels = picture_pixels(700, 300);

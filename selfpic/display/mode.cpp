@@ -95,7 +95,12 @@ static bool set_banked_mode(DisplayType display) {
     state.bank.window_function.segment = mode_info_word(0x0E);
     uint16_t rows = mode_info_word(0x14);
     if (rows > ROW_TABLE_ROWS) rows = ROW_TABLE_ROWS;
-    fill_banked_rows(rows, mode_info_word(0x10), 0x1000);
+    const uint16_t pitch = mode_info_word(0x10);
+    // The table shares the block's storage: every field is copied out
+    // above, and the rows beyond YResolution, which the drawing loop still
+    // reads, are zero entries (offset 0, bank 0, no straddle).
+    __builtin_memset(&state.row_table, 0, sizeof state.row_table);
+    fill_banked_rows(rows, pitch, 0x1000);
     state.bank.current_bank = 0xFFFF;
     return true;
 }
