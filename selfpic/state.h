@@ -116,7 +116,7 @@ struct State {
         RowTable row_table = {};
         char help_text[sizeof(RowTable)];
         uint8_t working_palette[768];
-        uint8_t vbe_controller_info[262];
+        uint8_t vbe_controller_info[512];  // a VBE 2.0+ BIOS may write all 512
         uint8_t vbe_mode_info[256];
         uint8_t video_state_info[64];
     };
@@ -124,7 +124,7 @@ struct State {
     FarAddress saved_tick_vector = {0, 0};
 };
 
-static_assert(sizeof(RowTable) >= 768,
+static_assert(sizeof(RowTable) >= 768 && sizeof(RowTable) >= 512,
               "the row table's storage holds the working palette and the VESA blocks");
 
 extern State state;

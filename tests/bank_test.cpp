@@ -21,10 +21,12 @@ pcsim::Svga& svga(pcsim::Machine& m) {
     return *card;
 }
 
-std::unique_ptr<pcsim::Machine> vesa_machine(uint16_t granularity_kb, bool window_function) {
+std::unique_ptr<pcsim::Machine> vesa_machine(uint16_t granularity_kb, bool window_function,
+                                             bool vbe2_block = false) {
     pcsim::VesaConfig config;
     config.win_granularity = granularity_kb;
     config.window_function = window_function;
+    config.vbe2_block = vbe2_block;
     return std::make_unique<pcsim::Machine>(pcsim::make_vesa(config));
 }
 
@@ -346,6 +348,8 @@ TEST(BankedPicture, FullPictureOnEveryBankedDisplayProgramsFiveBanks) {
         {"vesa 4 KB, 4F05h", [] { return vesa_machine(4, false); }, "/VSA", 2,
          "int 10 ax=4F05"},
         {"vesa 4 KB raw", [] { return vesa_machine(4, true); }, "/VSA", 0, "call C000:0180"},
+        {"vesa 2.0 block, found by the probe", [] { return vesa_machine(64, true, true); }, "", 2,
+         "call C000:0180"},
     };
     const std::vector<uint8_t> pixels = picture_pixels(640, 480);
     for (const PictureCase& c : cases) {
