@@ -14,9 +14,11 @@ void set_16_colour_palette() {
     if (state.display == DISPLAY_VGA) {
         const uint8_t mask = load_mask();
         const uint8_t* p = palette.rgb;
-        for (uint8_t i = 0; i < 16; ++i, p += 3)
-            platform::set_dac_register(i, (p[0] >> 2) & mask, (p[1] >> 2) & mask,
-                                       (p[2] >> 2) & mask);
+        for (uint8_t i = 0; i < 16; ++i) {
+            uint8_t v[3];
+            for (uint8_t& c : v) c = (*p++ >> 2) & mask;
+            platform::set_dac_register(i, v[0], v[1], v[2]);
+        }
         for (uint8_t i = 0; i < 16; ++i) platform::set_palette_register(i, i);
         return;
     }
