@@ -256,6 +256,57 @@ TEST(Run, RetraceWaitEndsOnCardWithoutStatusPort) {
     }
 }
 
+// The DAC values of every load through the ports, in order: loads[n][3i + c].
+std::vector<std::vector<uint8_t>> dac_loads(const std::vector<std::string>& trace) {
+    std::vector<std::vector<uint8_t>> loads;
+    for (const std::string& l : trace) {
+        if (l == "out 3C6 FF") loads.emplace_back();
+        else if (l.compare(0, 8, "out 3C9 ") == 0 && !loads.empty())
+            loads.back().push_back(uint8_t(std::stoi(l.substr(8), nullptr, 16)));
+    }
+    return loads;
+}
+
+TEST(Run, FadedPictureShowsBlackThenEveryFadeStep) {
+    // Whole runs, so that the mode set-up, the drawing and the fades follow
+    // one another with their storage in use: the mode set-up loads black,
+    // fade-in step k shows the palette less 255 - k, fade-out step k the
+    // palette less k, each component >> 2.
+    struct Case { const char* adapter; tools::Picture picture; const char* tail; bool port_load; };
+    auto four_bit = tools::make_picture(pixels(16, 2), 16, 2, 4, 2, test::ramp_palette());
+    const Case cases[] = {
+        {"vga", picture8(8, 2), "/W00 /FAD", true},        // mode 13h
+        {"vga", four_bit, "/W00 /FAD", false},             // mode 12h, BIOS load
+        {"vesa", picture8(640, 8), "/W00 /FAD", true},     // probe, VESA table
+    };
+    const auto pal = test::ramp_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adapter + std::string(" ") + std::to_string(c.picture.bits_per_pixel));
+        ProgramRun r = test::run_picture(c.adapter, c.picture, c.tail);
+        ASSERT_EQ(r.result.fault, "");
+        auto loads = dac_loads(r.trace({"out"}));
+        if (c.port_load) {
+            ASSERT_FALSE(loads.empty());
+            EXPECT_EQ(loads.front(), std::vector<uint8_t>(768, 0)) << "the mode set-up loads black";
+            loads.erase(loads.begin());
+        } else {
+            for (const std::string& l : r.trace({"int 10 ax=1010"}))
+                EXPECT_NE(l.find("cx=0000 dx=0000"), std::string::npos) << l;
+        }
+        ASSERT_EQ(loads.size(), 512u);
+        const int count = c.picture.bits_per_pixel == 4 ? 16 : 256;
+        for (int k = 0; k < 256; ++k) {
+            std::vector<uint8_t> in(3 * count), out(3 * count);
+            for (int i = 0; i < 3 * count; ++i) {
+                in[i] = uint8_t(std::max(0, pal[i] - (255 - k)) >> 2);
+                out[i] = uint8_t(std::max(0, pal[i] - k) >> 2);
+            }
+            ASSERT_EQ(loads[k], in) << "fade-in step " << k;
+            ASSERT_EQ(loads[256 + k], out) << "fade-out step " << k;
+        }
+    }
+}
+
 // ---------------------------------------------------------------- the drawing loop
 
 TEST(Drawing, HeightZeroDrawsNothing) {

@@ -82,8 +82,9 @@ void set_palette_register(uint8_t reg, uint8_t value);
 // INT 10h function 1010h: DAC register := red, green, blue (6 bits each).
 void set_dac_register(uint16_t reg, uint8_t red, uint8_t green, uint8_t blue);
 
-// VBE function 4F00h into a 262-byte buffer: the status word (AX); 004Fh
-// means a VESA BIOS answered and filled the buffer.
+// VBE function 4F00h into a 512-byte buffer: the status word (AX); 004Fh
+// means a VESA BIOS answered and filled the buffer.  A VBE 2.0 or later
+// BIOS may write all 512 bytes and put the mode list inside them.
 uint16_t get_vbe_info(uint8_t* buffer);
 
 // VBE function 4F01h for `mode` into a 256-byte buffer.  Status ignored.
