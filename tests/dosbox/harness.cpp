@@ -25,7 +25,7 @@ using selfpic::tools::write_file;
 
 namespace {
 
-const char* const DOS_TOOLS[] = {"PUTKEY.COM", "SCRDUMP.COM", "KEYSTAT.COM"};
+const char* const DOS_TOOLS[] = {"PUTKEY.COM", "SCRDUMP.COM", "KEYSTAT.COM", "TIMEEXEC.COM"};
 
 std::string config(const std::string& machine) {
     return "[sdl]\n"

@@ -95,19 +95,29 @@ TEST(DosboxOptions, KeyEndsTheWaitAndTextModeReturnsUnlessDisabled) {
 TEST(DosboxOptions, OneSecondWaitIgnoresKeysWithoutKeyOption) {
     const Picture picture = make_picture(std::vector<uint8_t>(4, 0), 2, 2, 8, 2, random_palette(54));
     const std::vector<uint8_t> exe = picture_exe(picture);
+    // TIMEEXEC times each run in DOSBox's own clock, which the tick that
+    // counts the wait also follows, so a busy host does not change the
+    // figure.
     DosboxRun none = selfpic_run(exe, "/W00"), one = selfpic_run(exe, "/W01");
+    none.command = "TIMEEXEC SELFPIC.EXE /W00";
+    one.command = "TIMEEXEC SELFPIC.EXE /W01";
     none.keys = one.keys = "q";
     const std::vector<Result> results = run_all({none, one});
-    for (const Result& result : results) {
+    double seconds[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        const Result& result = results[i];
         ASSERT_EQ(result.error, "");
-        EXPECT_EQ(result.exit_code, 0);
+        const size_t at = result.console.find("PIT_CLOCKS=");
+        ASSERT_NE(at, std::string::npos) << result.console;
+        EXPECT_NE(result.console.find(" EXIT=0\r\n", at), std::string::npos) << result.console;
+        seconds[i] = std::stod(result.console.substr(at + 11)) / 1193182.0;
         EXPECT_EQ(result.key_waiting, 1);
         EXPECT_EQ(result.key_code, 'q');
     }
-    // 18 ticks of DOSBox's real-time timer: about 0.99 s more than no wait.
-    const double waited = results[1].seconds - results[0].seconds;
+    // 17 to 18 periods of the 18.2 Hz tick more than no wait.
+    const double waited = seconds[1] - seconds[0];
     EXPECT_GE(waited, 0.9);
-    EXPECT_LE(waited, 2.5);
+    EXPECT_LE(waited, 1.1);
 }
 
 TEST(DosboxOptions, FadeInMode12hWritesOnlyTheSixteenEntries) {
