@@ -18,6 +18,11 @@ constexpr uint32_t BIOS_DATA_END = 0x500;
 constexpr uint32_t DISPLAY_START = 0xA0000;
 constexpr uint32_t ROM_START = 0xC0000;
 constexpr uint32_t ROM_BLOCK = 0x800;
+// The PSP as the program may read it: the word at 02h (the segment behind
+// its memory block) and the command tail buffer from 80h to its end.
+constexpr uint32_t PSP_SIZE = 0x100;
+constexpr uint32_t PSP_MEMORY_TOP = 0x02;
+constexpr uint32_t PSP_TAIL = 0x80;
 // The BIOS's dummy interrupt handler: one IRET at F000:FF53.
 constexpr uint16_t DUMMY_SEGMENT = 0xF000;
 constexpr uint16_t DUMMY_OFFSET = 0xFF53;
@@ -46,7 +51,7 @@ std::string hex_address(const char* what, uint32_t linear) {
 // progress is delivered when the outermost one ends.
 class OpGuard {
 public:
-    explicit OpGuard(Machine& m) : m_(m) { m_.enter(); }
+    OpGuard(Machine& m, Machine::Op op, uint16_t key = 0) : m_(m) { m_.enter(op, key); }
     ~OpGuard() { m_.leave(); }
     OpGuard(const OpGuard&) = delete;
     OpGuard& operator=(const OpGuard&) = delete;
@@ -73,13 +78,17 @@ Machine::~Machine() = default;
 
 // ------------------------------------------------------------ guards
 
-void Machine::enter() {
+void Machine::enter(Op op, uint16_t key) {
     if (deferred_ != NOTHING) {
         Deferred d = deferred_;
         deferred_ = NOTHING;
         stopped_ = true;
         if (d == DEFERRED_EXIT) throw ProgramExit{deferred_code_};
         throw MachineFault{deferred_fault_};
+    }
+    if (running_ && !stopped_) {
+        recent_[operations_ % RECENT_OPS] = OpNote{op, interrupt_flag_, key};
+        if (++operations_ > limits_.operations) fail(did_not_end());
     }
     in_operation_.fetch_add(1, std::memory_order_relaxed);
     std::atomic_signal_fence(std::memory_order_seq_cst);
@@ -99,7 +108,45 @@ void Machine::fail(const std::string& what) {
     throw MachineFault{what};
 }
 
-void Machine::record(TraceEvent event) { trace_.push_back(std::move(event)); }
+void Machine::record(TraceEvent event) {
+    if (running_ && !stopped_ && trace_.size() >= limits_.trace_events) fail(did_not_end());
+    trace_.push_back(std::move(event));
+}
+
+// Names the loop of a run that reached its bound: the operation that the
+// latest ones repeat most, and whether interrupts stayed off through them.
+std::string Machine::did_not_end() const {
+    const size_t n = operations_ < RECENT_OPS ? size_t(operations_) : RECENT_OPS;
+    size_t best = 0, best_count = 0;
+    bool interrupts = false;
+    for (size_t i = 0; i < n; ++i) {
+        interrupts = interrupts || recent_[i].interrupts;
+        size_t count = 0;
+        for (size_t j = 0; j < n; ++j)
+            count += recent_[j].op == recent_[i].op && recent_[j].key == recent_[i].key;
+        if (count > best_count) best = i, best_count = count;
+    }
+    char what[64] = "doing nothing the machine sees";
+    if (n > 0) {
+        const OpNote& o = recent_[best];
+        switch (o.op) {
+        case Op::MEMORY_READ: snprintf(what, sizeof what, "spinning on memory reads"); break;
+        case Op::MEMORY_WRITE: snprintf(what, sizeof what, "spinning on memory stores"); break;
+        case Op::PORT_IN: snprintf(what, sizeof what, "spinning on port %03Xh", o.key); break;
+        case Op::PORT_OUT: snprintf(what, sizeof what, "spinning on writes to port %03Xh", o.key); break;
+        case Op::SERVICE:
+            snprintf(what, sizeof what, "spinning on INT %02Xh function %02Xh", o.key >> 8, o.key & 0xFF);
+            break;
+        case Op::FARCALL: snprintf(what, sizeof what, "spinning on far calls"); break;
+        case Op::FLAG: snprintf(what, sizeof what, "spinning on cli and sti"); break;
+        case Op::OTHER: snprintf(what, sizeof what, "spinning"); break;
+        }
+    }
+    char buf[192];
+    snprintf(buf, sizeof buf, "the program did not end: %s with interrupts %s (%llu operations, %zu trace events)",
+             what, interrupts ? "on" : "off", (unsigned long long)operations_, trace_.size());
+    return buf;
+}
 
 // ------------------------------------------------------------ loading
 
@@ -109,7 +156,7 @@ static uint16_t word_at(const std::vector<uint8_t>& f, size_t at) {
 
 bool Machine::load_executable(const std::vector<uint8_t>& file, const std::string& tail,
                               uint16_t psp_segment) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::OTHER);
     if (file.size() < 0x1C || !((file[0] == 'M' && file[1] == 'Z') || (file[0] == 'Z' && file[1] == 'M')))
         return false;
     uint32_t last_page = word_at(file, 2) & 0x1FF;
@@ -143,7 +190,8 @@ bool Machine::load_executable(const std::vector<uint8_t>& file, const std::strin
 }
 
 void Machine::set_raw_command_tail(const std::vector<uint8_t>& bytes) {
-    uint8_t* p = ram_.data() + (uint32_t(psp_segment_) << 4) + 0x80;
+    if (bytes.empty()) return;  // nothing to write (and no buffer to copy from)
+    uint8_t* p = ram_.data() + (uint32_t(psp_segment_) << 4) + PSP_TAIL;
     memcpy(p, bytes.data(), bytes.size() < 128 ? bytes.size() : 128);
 }
 
@@ -151,6 +199,7 @@ void Machine::set_raw_command_tail(const std::vector<uint8_t>& bytes) {
 
 int Machine::run(const std::function<void()>& program, unsigned tick_period_us) {
     fault_.clear();
+    operations_ = 0;
     exited_ = false;
     exit_code_ = 0;
     deferred_ = NOTHING;
@@ -300,8 +349,15 @@ void Machine::deliver_tick() {
 // ------------------------------------------------------------ memory
 
 uint8_t Machine::read8(uint32_t linear) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::MEMORY_READ);
     const uint32_t psp = uint32_t(psp_segment_) << 4;
+    if (linear >= psp && linear < psp + PSP_SIZE) {
+        const uint32_t at = linear - psp;
+        if (at == PSP_MEMORY_TOP || at == PSP_MEMORY_TOP + 1 || at >= PSP_TAIL) return ram_[linear];
+        char buf[80];
+        snprintf(buf, sizeof buf, "read of PSP:%02Xh, outside its memory-block word and command tail", at);
+        fail(buf);
+    }
     if (linear < BIOS_DATA_END || (linear >= psp && linear < image_end_) ||
         (linear >= ROM_START && linear < MEMORY_SIZE))
         return ram_[linear];
@@ -317,7 +373,7 @@ uint8_t Machine::read8(uint32_t linear) {
 }
 
 void Machine::write8(uint32_t linear, uint8_t value) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::MEMORY_WRITE);
     if (linear < DISPLAY_START || linear >= ROM_START)
         fail(hex_address("store outside display memory", linear));
     if (!adapter_) return;
@@ -326,19 +382,19 @@ void Machine::write8(uint32_t linear, uint8_t value) {
 }
 
 uint16_t Machine::read16(uint32_t linear) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::MEMORY_READ);
     uint8_t low = read8(linear);
     return uint16_t(low | (read8(linear + 1) << 8));
 }
 
 void Machine::write16(uint32_t linear, uint16_t value) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::MEMORY_WRITE);
     write8(linear, uint8_t(value));
     write8(linear + 1, uint8_t(value >> 8));
 }
 
 void Machine::map_rom(uint32_t linear, const std::vector<uint8_t>& bytes) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::OTHER);
     if (linear < ROM_START || linear >= MEMORY_SIZE) return;
     size_t n = bytes.size();
     if (n > MEMORY_SIZE - linear) n = MEMORY_SIZE - linear;
@@ -349,7 +405,7 @@ void Machine::map_rom(uint32_t linear, const std::vector<uint8_t>& bytes) {
 // ------------------------------------------------------------ ports
 
 void Machine::out8(uint16_t port, uint8_t value) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::PORT_OUT, port);
     TraceEvent e = event(TraceEvent::OUT8);
     e.port = port;
     e.value = value;
@@ -359,7 +415,7 @@ void Machine::out8(uint16_t port, uint8_t value) {
 }
 
 void Machine::out16(uint16_t port, uint16_t value) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::PORT_OUT, port);
     TraceEvent e = event(TraceEvent::OUT16);
     e.port = port;
     e.value = value;
@@ -372,7 +428,7 @@ void Machine::out16(uint16_t port, uint16_t value) {
 }
 
 uint8_t Machine::in8(uint16_t port) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::PORT_IN, port);
     uint8_t value = 0xFF;
     if (adapter_) {
         bool handled = true;
@@ -386,18 +442,18 @@ uint8_t Machine::in8(uint16_t port) {
     return value;
 }
 
-void Machine::io_delay() { OpGuard guard(*this); }
+void Machine::io_delay() { OpGuard guard(*this, Op::OTHER); }
 
 // ------------------------------------------------------------ interrupts
 
 void Machine::cli() {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::FLAG);
     record(event(TraceEvent::CLI));
     interrupt_flag_ = false;
 }
 
 void Machine::sti() {
-    OpGuard guard(*this);  // a held tick comes right after
+    OpGuard guard(*this, Op::FLAG);  // a held tick comes right after
     record(event(TraceEvent::STI));
     interrupt_flag_ = true;
 }
@@ -414,7 +470,7 @@ static TraceEvent service(uint8_t vector, uint16_t ax, uint16_t bx = 0, uint16_t
 }
 
 void Machine::get_vector(uint8_t vector, uint16_t& segment, uint16_t& offset) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x2135);
     record(service(0x21, uint16_t(0x3500 | vector)));
     const uint8_t* p = &ram_[vector * 4];
     offset = uint16_t(p[0] | (p[1] << 8));
@@ -422,7 +478,7 @@ void Machine::get_vector(uint8_t vector, uint16_t& segment, uint16_t& offset) {
 }
 
 void Machine::set_vector(uint8_t vector, uint16_t segment, uint16_t offset) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x2125);
     TraceEvent e = service(0x21, uint16_t(0x2500 | vector), 0, 0, offset);
     e.segment = segment;
     e.offset = offset;
@@ -435,14 +491,14 @@ void Machine::set_vector(uint8_t vector, uint16_t segment, uint16_t offset) {
 }
 
 void Machine::set_host_handler(uint16_t segment, uint16_t offset, std::function<void()> handler) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::OTHER);
     host_handlers_[(uint32_t(segment) << 4) + offset] = std::move(handler);
 }
 
 // ------------------------------------------------------------ services
 
 void Machine::dos_print(const char* text) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x2109);
     size_t n = 0;
     while (text[n] != '$') {
         // A host string ends at its NUL; reading on would leave the buffer.
@@ -456,7 +512,7 @@ void Machine::dos_print(const char* text) {
 }
 
 void Machine::dos_exit(uint8_t code) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x214C);
     TraceEvent e = event(TraceEvent::EXIT);
     e.value = code;
     record(e);
@@ -467,13 +523,13 @@ void Machine::dos_exit(uint8_t code) {
 }
 
 uint16_t Machine::dos_get_psp() {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x2162);
     record(service(0x21, 0x6200));
     return psp_segment_;
 }
 
 void Machine::video_bios(BiosRegs& regs) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, uint16_t(0x1000 | regs.ax >> 8));
     record(service(0x10, regs.ax, regs.bx, regs.cx, regs.dx));
     if (!adapter_) return;
     BiosRegs entry = regs;
@@ -481,7 +537,7 @@ void Machine::video_bios(BiosRegs& regs) {
 }
 
 void Machine::vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& regs) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::FARCALL);
     TraceEvent e = event(TraceEvent::FARCALL);
     e.segment = segment;
     e.offset = offset;
@@ -499,7 +555,7 @@ void Machine::vbe_window_function(uint16_t segment, uint16_t offset, BiosRegs& r
 }
 
 uint8_t Machine::key_read() {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x1600);
     if (key_hook_) key_hook_();
     record(service(0x16, 0x0000));
     if (keys_.empty()) fail("read_key with no key waiting");
@@ -509,7 +565,7 @@ uint8_t Machine::key_read() {
 }
 
 bool Machine::key_check(uint8_t& character) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x1601);
     if (key_hook_) key_hook_();
     record(service(0x16, 0x0100));
     if (keys_.empty()) return false;
@@ -518,7 +574,7 @@ bool Machine::key_check(uint8_t& character) {
 }
 
 uint32_t Machine::tick_count() {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::SERVICE, 0x1A00);
     record(service(0x1A, 0x0000));
     return tick_count_.load();
 }
@@ -526,7 +582,7 @@ uint32_t Machine::tick_count() {
 // ------------------------------------------------------------ keyboard
 
 void Machine::push_key(Key key) {
-    OpGuard guard(*this);
+    OpGuard guard(*this, Op::OTHER);
     keys_.push_back(key);
 }
 

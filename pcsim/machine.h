@@ -36,6 +36,16 @@ struct MachineFault {
     std::string what;
 };
 
+// How long a run may go on before the machine ends it as one that does not
+// end: machine operations (port and memory accesses, service calls,
+// interrupt enables and disables) and events kept in the trace.  The
+// defaults lie far above the largest legitimate run of a picture program
+// (a 640x480 picture faded in and out, a 99-second timed wait).
+struct RunLimits {
+    uint64_t operations = 64u << 20;
+    size_t trace_events = 4u << 20;
+};
+
 struct Key {
     uint8_t character;  // 0 for keys without one
     uint8_t scan;
@@ -85,13 +95,19 @@ public:
     // operation; no tick is delivered after it.
     int run(const std::function<void()>& program, unsigned tick_period_us = 200);
     const std::string& fault() const { return fault_; }
+    // The bounds that run() applies from its start; a test lowers them.
+    void set_run_limits(const RunLimits& limits) { limits_ = limits; }
+    const RunLimits& run_limits() const { return limits_; }
+    // Machine operations counted since run() began.
+    uint64_t operations() const { return operations_; }
     bool exited() const { return exited_; }
     uint8_t exit_code() const { return exit_code_; }
 
     // ------------------------------------------------------------ memory
     // The processor's view: RAM, display memory through the adapter, ROM.
-    // Reads behind the loaded image (between image_end() and A0000h) and
-    // writes outside RAM below A0000h and display memory fault.
+    // Reads of the PSP other than its word at 02h and the command tail at
+    // 80h-FFh, reads behind the loaded image (between image_end() and
+    // A0000h) and writes outside display memory fault.
     uint8_t read8(uint32_t linear);
     void write8(uint32_t linear, uint8_t value);
     uint16_t read16(uint32_t linear);
@@ -145,7 +161,17 @@ public:
 
 private:
     friend class OpGuard;
-    void enter();  // start of a machine operation
+    // What an operation touched, for naming the loop of a run that does
+    // not end: the kind, and the port or the service (vector, AH).
+    enum class Op : uint8_t { MEMORY_READ, MEMORY_WRITE, PORT_IN, PORT_OUT, SERVICE, FARCALL, FLAG, OTHER };
+    struct OpNote {
+        Op op;
+        bool interrupts;  // the interrupt flag at the operation
+        uint16_t key;     // port, or vector << 8 | AH
+    };
+    static constexpr size_t RECENT_OPS = 256;
+    void enter(Op op, uint16_t key);  // start of a machine operation
+    std::string did_not_end() const;
     void leave();  // its end: a held tick may be delivered here
     [[noreturn]] void fail(const std::string& what);
     void record(TraceEvent event);
@@ -161,6 +187,11 @@ private:
     Trace trace_;
     std::string console_;
     std::string fault_;
+    RunLimits limits_;
+    // Counted by enter() while a run goes on; reset by run().  The ring of
+    // the latest operations is read by did_not_end() alone.
+    uint64_t operations_ = 0;
+    OpNote recent_[RECENT_OPS] = {};
     bool exited_ = false;
     uint8_t exit_code_ = 0;
     std::deque<Key> keys_;

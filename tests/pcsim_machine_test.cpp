@@ -111,6 +111,8 @@ TEST(MachineLoad, PspHoldsTheCommandTailAsDosFormsIt) {
     m.set_raw_command_tail(raw);
     EXPECT_EQ(psp[0x80], 0xFF);
     EXPECT_EQ(psp[0xFF], 0x41);
+    m.set_raw_command_tail({});  // writes nothing
+    EXPECT_EQ(psp[0x80], 0xFF);
 }
 
 TEST(MachineLoad, ImageSizeFollowsTheHeaderFields) {
@@ -187,6 +189,23 @@ TEST(MachineMemory, ReadsStayInsideTheProgramAndStoresInsideDisplayMemory) {
     EXPECT_EQ(m.read16(0xC0000), 0xAA55);
     EXPECT_EQ(m.read8(0xC0002), 0x40);
     EXPECT_EQ(fault_of([&] { m.write8(0xC0000, 0); }), "store outside display memory at C0000h");
+}
+
+// Of the PSP the program may read only the memory-block word and the tail
+// buffer; a scan that runs out of the tail into the image is still inside.
+TEST(MachineMemory, PspReadsOnlyAtItsMemoryBlockWordAndCommandTail) {
+    Machine m(nullptr);
+    ASSERT_TRUE(m.load_executable(mz_file(counting_image(0x10)), "/VGA"));
+    const uint32_t psp = uint32_t(m.psp_segment()) << 4;
+    for (uint32_t at : {0x02u, 0x03u, 0x80u, 0x84u, 0xFFu, 0x100u})
+        EXPECT_EQ(fault_of([&] { m.read8(psp + at); }), "") << std::hex << at;
+    EXPECT_EQ(m.read16(psp + 2), m.memory_top_segment());
+    EXPECT_EQ(fault_of([&] { m.read8(psp + 0x7F); }),
+              "read of PSP:7Fh, outside its memory-block word and command tail");
+    for (uint32_t at : {0x00u, 0x01u, 0x04u, 0x2Cu, 0x5Cu})
+        EXPECT_NE(fault_of([&] { m.read8(psp + at); }), "") << std::hex << at;
+    // The word read that starts one byte below the tail faults as well.
+    EXPECT_NE(fault_of([&] { m.read16(psp + 0x7F); }), "");
 }
 
 TEST(MachineMemory, FarAccessesWrapInsideTheirSegmentAndKeepTheChecks) {
@@ -460,6 +479,69 @@ TEST(MachineTick, FaultInATickHandlerEndsTheRunAtTheNextOperation) {
     // The same machine runs again afterwards, without the old fault.
     m.set_vector(0x1C, 0xF000, 0xFF53);
     EXPECT_EQ(m.run([&] { m.dos_exit(7); }, 200), 7);
+    EXPECT_EQ(m.fault(), "");
+}
+
+// ------------------------------------------------------------------ run bound
+
+// A program that never ends is stopped at the bound that comes first, and
+// the fault names the operation it kept repeating and the interrupt flag.
+TEST(MachineRunBound, EndsAProgramThatNeverEndsAndNamesItsLoop) {
+    struct Case {
+        const char* what;
+        pcsim::RunLimits limits;
+        std::function<void(Machine&)> loop;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"status port polled with interrupts off", {5000, 1u << 20},
+         [](Machine& m) {
+             m.cli();
+             for (;;) m.in8(0x3DA);
+         },
+         "the program did not end: spinning on port 3DAh with interrupts off"},
+        {"trace full before the operation bound", {1u << 30, 700},
+         [](Machine& m) {
+             for (;;) m.in8(0x3BA);
+         },
+         "the program did not end: spinning on port 3BAh with interrupts on"},
+        {"key check among other calls", {5000, 1u << 20},
+         [](Machine& m) {
+             uint8_t c;
+             for (;;) m.key_check(c), m.out8(0x3D4, 0x0E), m.key_check(c), m.io_delay();
+         },
+         "the program did not end: spinning on INT 16h function 01h with interrupts on"},
+        {"untraced memory reads", {5000, 100},
+         [](Machine& m) {
+             for (;;) m.read8(m.image_start());
+         },
+         "the program did not end: spinning on memory reads with interrupts on"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Machine m(std::make_unique<RecordingAdapter>());
+        ASSERT_TRUE(m.load_executable(mz_file(counting_image(16)), ""));
+        m.set_run_limits(c.limits);
+        EXPECT_EQ(m.run([&] { c.loop(m); }, 0), -1);
+        EXPECT_EQ(m.fault().rfind(c.fault, 0), 0u) << m.fault();
+        EXPECT_LE(m.operations(), c.limits.operations + 1);
+        EXPECT_LE(m.trace().size(), c.limits.trace_events);
+    }
+}
+
+// The count starts again with every run, so a run just under the bound
+// ends as the program asks, on the same machine after one that was stopped.
+TEST(MachineRunBound, CountsEachRunFromItsStart) {
+    Machine m(std::make_unique<RecordingAdapter>());
+    ASSERT_TRUE(m.load_executable(mz_file(counting_image(16)), ""));
+    m.set_run_limits({100, 1000});
+    EXPECT_EQ(m.run([&] { for (;;) m.io_delay(); }, 0), -1);
+    EXPECT_NE(m.fault(), "");
+    EXPECT_EQ(m.run([&] {
+                  for (int i = 0; i < 99; ++i) m.io_delay();
+                  m.dos_exit(3);
+              }, 0),
+              3);
     EXPECT_EQ(m.fault(), "");
 }
 

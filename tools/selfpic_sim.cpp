@@ -11,6 +11,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,13 @@ int main(int argc, char** argv) {
     machine->set_key_hook([&] {
         if (screen.width == 0) screen = machine->adapter()->render();
     });
-    selfpic::sim::RunResult r = selfpic::sim::run_picture_file(*machine, bytes, tail, tick_us);
+    selfpic::sim::RunResult r;
+    try {
+        r = selfpic::sim::run_picture_file(*machine, bytes, tail, tick_us);
+    } catch (const std::exception& e) {
+        fprintf(stderr, "selfpic-sim: the run failed: %s\n", e.what());
+        return 1;
+    }
     if (screen.width == 0) screen = machine->adapter()->render();
 
     printf("exit code: %d\n", r.exit_code);
