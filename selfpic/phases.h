@@ -48,6 +48,12 @@ bool write_banked_row(const BankedRowEntry& entry, ReadCursor& cursor);
 bool decode_rle_row_banked(ReadCursor& cursor, uint16_t write_offset);
 
 // Palettes and fades (display/palette.cpp).
+// Reads of the input status register after which the retrace wait gives
+// up.  A vertical retrace ends within one frame (at most 20 ms); even at
+// 0.1 us a read, 2^20 reads last over 100 ms, and on the ISA bus (about
+// 1 us a read) a second.  Only a port that never clears bit 3 reaches the
+// bound: on a card without a VGA status port it reads FFh.
+constexpr uint32_t RETRACE_WAIT_READS = 0x100000;
 void set_16_colour_palette();
 void load_dac_palette();
 void fade_in();

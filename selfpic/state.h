@@ -92,6 +92,10 @@ struct State {
     RowSource source;
     uint16_t current_row = 0;
     uint8_t exit_code = 0;
+    // Set by the retrace wait when its status port never ended a retrace
+    // within the read bound (a card without a VGA status port); read by
+    // the same wait, which then polls no more.
+    uint8_t retrace_timed_out = 0;
 
     // Working storage of the phases.
     uint8_t video_state_info[64] = {};    // BIOS functionality/state table

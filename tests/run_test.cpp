@@ -191,6 +191,39 @@ TEST(Run, FadeOnlyWhereItApplies) {
     }
 }
 
+// On a card without a VGA status port, 3DAh reads FFh: the retrace wait of
+// the DAC load and of every fade step gives up after its read bound, the
+// wait is polled to its bound only once, the DAC is still written every
+// time, and the run ends with the key's code.
+TEST(Run, RetraceWaitEndsOnCardWithoutStatusPort) {
+    struct Case { const char* adapter; tools::Picture picture; std::string tail; size_t loads; };
+    auto four_bit = tools::make_picture(pixels(2, 2), 2, 2, 4, 0, test::ramp_palette());
+    std::vector<Case> cases = {
+        // Detection, then the probe's answer VGA, mode 13h and the DAC load.
+        {"hercules", picture8(640, 480), "", 1},
+        {"hercules", four_bit, "/VGA /FAD", 512},
+    };
+    for (const char* adapter : {"none", "hercules"})
+        for (const char* option : {"/VGA", "/PAR", "/OAK", "/ATI", "/TRI", "/TNG"})
+            cases.push_back({adapter, picture8(2, 2), option, 1});
+    for (const auto& c : cases) {
+        ProgramRun r = test::run_picture(c.adapter, c.picture, c.tail);
+        const std::string what = std::string(c.adapter) + " " + c.tail;
+        EXPECT_EQ(r.result.fault, "") << what;
+        EXPECT_EQ(r.result.exit_code, test::TEST_KEY.character) << what;
+        // Counted from the first mode set on: the probes read 3DAh too.
+        size_t status_reads = 0, masks = 0;
+        bool mode_set = false;
+        for (const pcsim::TraceEvent& e : r.m().trace()) {
+            mode_set |= e.kind == pcsim::TraceEvent::SERVICE && e.vector == 0x10 && (e.ax >> 8) == 0x00;
+            status_reads += mode_set && e.kind == pcsim::TraceEvent::IN8 && e.port == 0x3DA;
+            masks += e.kind == pcsim::TraceEvent::OUT8 && e.port == 0x3C6 && e.value == 0xFF;
+        }
+        EXPECT_EQ(status_reads, RETRACE_WAIT_READS) << what;
+        EXPECT_EQ(masks, c.loads) << what;
+    }
+}
+
 // ---------------------------------------------------------------- the drawing loop
 
 TEST(Drawing, HeightZeroDrawsNothing) {

@@ -34,11 +34,19 @@ void set_16_colour_palette() {
     }
 }
 
-// Waits, with interrupts disabled, until no vertical retrace is in progress.
+// Waits, with interrupts disabled, until no vertical retrace is in
+// progress, or until the read bound runs out; a wait that ran out is
+// remembered, and later waits return at once.
 static void wait_retrace_end() {
+    if (state.retrace_timed_out) return;
     platform::disable_interrupts();
     const uint16_t status = (platform::port_in_byte(0x3CC) & 1) ? 0x3DA : 0x3BA;
+    uint32_t reads = RETRACE_WAIT_READS;
     while (platform::port_in_byte(status) & 0x08) {
+        if (--reads == 0) {
+            state.retrace_timed_out = 1;
+            break;
+        }
     }
     platform::enable_interrupts();
 }

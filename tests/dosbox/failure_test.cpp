@@ -1,5 +1,6 @@
 // Displays that cannot show the picture: "Inappropriate video card." and
-// exit code 2, before any mode is set.
+// exit code 2, before any mode is set; or a card whose BIOS takes no VGA
+// mode and that has no VGA status port, where the run still ends.
 #include <gtest/gtest.h>
 
 #include "dosbox/harness.h"
@@ -36,4 +37,20 @@ TEST(DosboxFailure, InappropriateVideoCard) {
         ASSERT_FALSE(results[i].dump.empty());
         EXPECT_EQ(results[i].dump[0], 0x03) << "the display mode changed";
     }
+}
+
+TEST(DosboxFailure, HerculesWithoutVgaStatusPortEndsWithTheKey) {
+    // 321 pixels wide at 8 bits: the chipset probe answers VGA, the BIOS
+    // keeps its text mode, and the DAC load's retrace wait reads a status
+    // port that never clears its retrace bit.  The wait gives up and the
+    // key ends the run.
+    const Picture picture = make_picture(std::vector<uint8_t>(321, 9), 321, 1, 8, 2,
+                                         random_palette(32));
+    DosboxRun r = selfpic_run(picture_exe(picture), "", "", "hercules");
+    r.keys = "q";
+    const Result result = run(r);
+    ASSERT_EQ(result.error, "");
+    EXPECT_EQ(result.console, "");
+    EXPECT_EQ(result.exit_code, 'q');
+    EXPECT_EQ(result.key_waiting, 0) << "the key that ended the wait was taken out of the buffer";
 }
