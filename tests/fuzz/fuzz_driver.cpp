@@ -61,8 +61,16 @@
 namespace {
 
 // Timer tick period in microseconds: small, so that a 99-second wait
-// (1782 ticks) takes a fraction of a second.
+// (1782 ticks) takes about 0.2 s; much smaller, and delivering the ticks
+// costs more than the run.
 constexpr unsigned TICK_PERIOD_US = 100;
+
+// Machine operations after which a run counts as one that does not end.
+// The largest run these inputs can make (640x480 rows read from a full
+// image, two fades, a retrace wait that gives up) stays below 4M; a lower
+// bound than the machine's own lets the sanitizer build report the loop
+// well within the fuzzer's time-out.
+constexpr uint64_t RUN_OPERATIONS = 16u << 20;
 
 // The program is loaded at PSP segment 0800h; its image must end below the
 // display memory at A0000h.
@@ -338,6 +346,9 @@ Outcome run_case(const FuzzCase& c) {
         return out;
     }
     if (!c.raw_tail.empty()) machine->set_raw_command_tail(c.raw_tail);
+    pcsim::RunLimits limits = machine->run_limits();
+    limits.operations = RUN_OPERATIONS;
+    machine->set_run_limits(limits);
 
     const int code = machine->run([] { selfpic::stub_main(); }, TICK_PERIOD_US);
     out.exit_code = code;
@@ -501,6 +512,9 @@ const Seed SEEDS[] = {
     {"option-wait-key", "vga", 8, 8, 8, "/W05/KEY", '7', 0xFFFF, 0},
     {"option-wait-full", "vga", 4, 4, 4, "/W1 /KEY /FAD", 0, 0xFFFF, 0},
     {"no-key-waiting", "vga", 4, 4, 8, "", 0, 0xFFFF, 0},
+    {"no-card-chipset-fade", "no card", 2, 2, 8, "/TNG /FAD /W00", 0, 0xFFFF, 0},
+    {"hercules-fade-wait", "hercules", 2, 2, 4, "/VGA /FAD /W99 /KEY", 0, 0xFFFF, 0},
+    {"largest-run", "vesa", 640, 480, 8, "/FAD /W99", 0, 0xFFFF, 0},
     {"rows-cut-short", "vga", 60, 30, 8, "", 'x', 700, 0},
     {"rows-cut-planar", "ega-10h", 60, 30, 4, "/W00", 0, 77, 0},
 };
