@@ -322,6 +322,13 @@ FuzzCase decode(const uint8_t* data, size_t size) {
 
 constexpr char NO_KEY_FAULT[] = "read_key with no key waiting";
 
+// Whether the program read or checked a key (INT 16h).
+bool asked_keyboard(const pcsim::Trace& trace) {
+    return std::any_of(trace.begin(), trace.end(), [](const pcsim::TraceEvent& e) {
+        return e.kind == pcsim::TraceEvent::SERVICE && e.vector == 0x16;
+    });
+}
+
 struct Outcome {
     int exit_code = -1;
     std::string fault;    // the simulated PC's, empty when none
@@ -361,6 +368,9 @@ Outcome run_case(const FuzzCase& c) {
     else if (code > 2 && (c.keys.empty() || code != c.keys.front()))
         out.problem = "exit code " + std::to_string(code) +
                       " is none of 0, 1, 2 or the waiting key's code";
+    else if (code > 2 && !asked_keyboard(machine->trace()))
+        out.problem = "exit code " + std::to_string(code) +
+                      " is the waiting key's code, but the keyboard was never asked";
     return out;
 }
 
@@ -373,8 +383,12 @@ std::string describe(const FuzzCase& c) {
              c.adapter->name, p.width, p.height, p.bits_per_pixel, p.bytes_per_row, p.encoding,
              p.rows.size(), int(c.tail_kind), c.keys.size());
     std::string s = buf;
+    if (!c.raw_tail.empty()) s += " (length byte " + std::to_string(c.raw_tail[0]) + ")";
+    // A raw tail's filler is shown once, with its count.
+    size_t shown = c.tail.size();
+    while (shown > 1 && c.tail[shown - 1] == c.tail[shown - 2]) --shown;
     s += ", tail \"";
-    for (char ch : c.tail) {
+    for (char ch : c.tail.substr(0, shown)) {
         if (ch >= 0x20 && ch < 0x7F) {
             s += ch;
         } else {
@@ -382,7 +396,9 @@ std::string describe(const FuzzCase& c) {
             s += buf;
         }
     }
-    return s + "\"";
+    s += "\"";
+    if (shown < c.tail.size()) s += " and " + std::to_string(c.tail.size() - shown) + " more of the last";
+    return s;
 }
 
 }  // namespace
