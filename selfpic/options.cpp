@@ -37,9 +37,9 @@ static const char HELP_PHRASES[] =
     " 640 by 480 - 512K or better";
 
 void print_help_text() {
-    // The row table is free while the help can be printed: the program
-    // prints it only before a mode is set, and exits right after.
-    char* out = reinterpret_cast<char*>(&state.row_table);
+    // Built in the phase storage, which nothing else needs while the help
+    // can be printed (before a mode is set; the program exits right after).
+    char* out = state.help_text;
     for (const char* p = HELP_TEXT;; ++p) {
         uint8_t c = uint8_t(*p);
         if (c > 4) {
@@ -53,7 +53,7 @@ void print_help_text() {
             }
         while (*phrase) *out++ = *phrase++;
     }
-    platform::print_text(reinterpret_cast<const char*>(&state.row_table));
+    platform::print_text(state.help_text);
 }
 
 const char VERSION_BANNER[] =

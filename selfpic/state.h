@@ -86,9 +86,7 @@ struct State {
     DisplayType display = DISPLAY_NONE;
     Options options;
     ScreenGeometry screen = {0, 0, 0, 0};
-    RowTable row_table = {};
     BankState bank;
-    uint8_t working_palette[768] = {};
     RowSource source;
     uint16_t current_row = 0;
     uint8_t exit_code = 0;
@@ -97,18 +95,41 @@ struct State {
     // the same wait, which then polls no more.
     uint8_t retrace_timed_out = 0;
 
-    // Working storage of the phases.
-    uint8_t video_state_info[64] = {};    // BIOS functionality/state table
-    // The VESA blocks share their storage: the controller information is
-    // read only right after function 4F00h fills it, and the mode set-up
-    // clears the block before function 4F01h writes the mode information.
+    // Storage by phase: one block that each phase below owns in turn, in
+    // the order of the run.  Each phase uses it only after the phase
+    // before it is done with it, so no member carries anything from one
+    // phase into the next; all zero at load.
+    //   help text: print_help_text builds the text here and prints it
+    //     (only before a mode is set, and the program exits right after).
+    //   detection: video_state_info, written by the BIOS state call and
+    //     read by nobody.
+    //   probe: vbe_controller_info, cleared by the probe (so the BIOS finds
+    //     it all zero, as at load) and written by function 4F00h; the probe
+    //     reads VideoModePtr and walks the mode list at once, before
+    //     anything else writes the block, since a VBE 2.0 BIOS may put the
+    //     list inside it.
+    //   mode set-up: vbe_controller_info again (4F00h; nothing read), then
+    //     vbe_mode_info: cleared, written by 4F01h, its fields copied out
+    //     by the set-up; then row_table: cleared on the VESA path (rows
+    //     beyond YResolution stay zero), filled by the set-up.
+    //   drawing: row_table, read by the drawing loop.
+    //   fades: working_palette, recomputed from the palette by each fade
+    //     step before the step writes it to the DAC.  The mode set-up's
+    //     black loads for a fade-in read nothing here.
     union {
-        uint8_t vbe_controller_info[262] = {};
+        RowTable row_table = {};
+        char help_text[sizeof(RowTable)];
+        uint8_t working_palette[768];
+        uint8_t vbe_controller_info[512];  // a VBE 2.0+ BIOS may write all 512
         uint8_t vbe_mode_info[256];
+        uint8_t video_state_info[64];
     };
     volatile uint16_t tick_countdown = 0;
     FarAddress saved_tick_vector = {0, 0};
 };
+
+static_assert(sizeof(RowTable) >= 768 && sizeof(RowTable) >= 512,
+              "the row table's storage holds the working palette and the VESA blocks");
 
 extern State state;
 

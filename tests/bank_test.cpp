@@ -21,10 +21,12 @@ pcsim::Svga& svga(pcsim::Machine& m) {
     return *card;
 }
 
-std::unique_ptr<pcsim::Machine> vesa_machine(uint16_t granularity_kb, bool window_function) {
+std::unique_ptr<pcsim::Machine> vesa_machine(uint16_t granularity_kb, bool window_function,
+                                             bool vbe2_block = false) {
     pcsim::VesaConfig config;
     config.win_granularity = granularity_kb;
     config.window_function = window_function;
+    config.vbe2_block = vbe2_block;
     return std::make_unique<pcsim::Machine>(pcsim::make_vesa(config));
 }
 
@@ -346,6 +348,8 @@ TEST(BankedPicture, FullPictureOnEveryBankedDisplayProgramsFiveBanks) {
         {"vesa 4 KB, 4F05h", [] { return vesa_machine(4, false); }, "/VSA", 2,
          "int 10 ax=4F05"},
         {"vesa 4 KB raw", [] { return vesa_machine(4, true); }, "/VSA", 0, "call C000:0180"},
+        {"vesa 2.0 block, found by the probe", [] { return vesa_machine(64, true, true); }, "", 2,
+         "call C000:0180"},
     };
     const std::vector<uint8_t> pixels = picture_pixels(640, 480);
     for (const PictureCase& c : cases) {
@@ -381,6 +385,25 @@ TEST(BankedPicture, ProbeFindsVesaAndDrawsEveryPixel) {
         ASSERT_NE(vesa, nullptr);
         EXPECT_EQ(vesa->window_position(), 4 * 64 / granularity);  // bank 4 last
     }
+}
+
+TEST(BankedPicture, VesaRowsBeyondYResolutionDrawAtZeroEntries) {
+    // A mode of 4 rows: the table's other entries are zero (offset 0 of
+    // bank 0), so picture rows 4 to 11 are all drawn over screen row 0, the
+    // last one staying.  Found by the probe, so the table's storage has
+    // held the detection buffer and both VESA blocks before.
+    pcsim::VesaConfig config;
+    config.y_resolution = 4;
+    auto m = std::make_unique<pcsim::Machine>(pcsim::make_vesa(config));
+    const std::vector<uint8_t> pixels = picture_pixels(640, 12);
+    m->push_key(test::TEST_KEY);
+    sim::RunResult r = sim::run_picture_file(
+        *m, test::picture_file(tools::make_picture(pixels, 640, 12, 8, 2, test::ramp_palette())),
+        "/DIS", 0);
+    ASSERT_EQ(r.fault, "");
+    std::vector<uint8_t> shown(pixels.begin(), pixels.begin() + 4 * 640);
+    std::copy(pixels.begin() + 11 * 640, pixels.end(), shown.begin());
+    expect_screen(*m, shown, 640, 4);
 }
 
 TEST(BankedPicture, NarrowPictureWiderThanScreenIsClipped) {

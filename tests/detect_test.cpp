@@ -14,9 +14,10 @@ std::vector<uint8_t> any_file() {
 TEST(Detect, AnswerPerMachine) {
     struct Case { const char* adapter; DisplayType expect; } cases[] = {
         // An EGA in text mode decodes only B8000h, so its memory does not
-        // answer at A0000h and it counts as a CGA; in a graphics mode it
-        // answers (DOSBox backs A0000h in every mode).
-        {"vga", DISPLAY_VGA}, {"ega", DISPLAY_CGA}, {"ega-10h", DISPLAY_EGA}, {"cga", DISPLAY_CGA},
+        // answer at A0000h, but its BIOS gives the EGA information; in a
+        // graphics mode its memory answers (DOSBox backs A0000h in every
+        // mode).
+        {"vga", DISPLAY_VGA}, {"ega", DISPLAY_EGA}, {"ega-10h", DISPLAY_EGA}, {"cga", DISPLAY_CGA},
         {"hercules", DISPLAY_HERCULES}, {"none", DISPLAY_NONE},
     };
     for (const auto& c : cases) {
@@ -51,13 +52,27 @@ TEST(Detect, EgaMemoryProbeLeavesPattern) {
     EXPECT_EQ(test::memory(*m, 0xA0000, 32), pattern);
 }
 
-TEST(Detect, CgaHasNoTestOfItsOwn) {
-    auto m = test::machine("cga");
+TEST(Detect, EgaInTextModeFoundThroughItsBios) {
+    // The memory probe fails at the first word; the EGA information call
+    // decides, and no mode query follows.
+    auto m = test::machine("ega");
     test::run_phase(*m, any_file(), [] { detect_adapter(); });
     auto trace = pcsim::lines(m->trace());
     ASSERT_EQ(trace.size(), 2u);
     EXPECT_EQ(trace[0].substr(0, 14), "int 10 ax=1B00");
-    EXPECT_EQ(trace[1].substr(0, 14), "int 10 ax=0F00");
+    EXPECT_EQ(trace[1].substr(0, 22), "int 10 ax=1200 bx=0010");
+    EXPECT_EQ(test::memory(*m, 0xA0000, 2), test::bytes({0xFF, 0xFF})) << "A0000h is not mapped";
+}
+
+TEST(Detect, CgaHasNoTestOfItsOwn) {
+    // A CGA BIOS leaves BL at 10h: the mode query decides.
+    auto m = test::machine("cga");
+    test::run_phase(*m, any_file(), [] { detect_adapter(); });
+    auto trace = pcsim::lines(m->trace());
+    ASSERT_EQ(trace.size(), 3u);
+    EXPECT_EQ(trace[0].substr(0, 14), "int 10 ax=1B00");
+    EXPECT_EQ(trace[1].substr(0, 22), "int 10 ax=1200 bx=0010");
+    EXPECT_EQ(trace[2].substr(0, 14), "int 10 ax=0F00");
 }
 
 TEST(Detect, VideoRamProbeStopsAtFirstMismatch) {
@@ -89,7 +104,9 @@ TEST(Detect, HerculesPollGivesUpAtATickWithinAPass) {
 TEST(Detect, HerculesFoundOnStatusBit) {
     auto m = test::machine("hercules");
     bool present = false;
-    test::run_phase(*m, any_file(), [&] { present = probe_hercules(); });
+    // A slow tick: the probe gives up at a tick within one pass, and the
+    // test must not depend on how the host schedules the thread.
+    test::run_phase(*m, any_file(), [&] { present = probe_hercules(); }, "", 20000);
     EXPECT_TRUE(present);
     auto trace = pcsim::lines(m->trace(), {"in"});
     ASSERT_FALSE(trace.empty());

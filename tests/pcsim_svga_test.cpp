@@ -299,6 +299,30 @@ TEST(Banks, TridentBankNeedsTheNewModeSetAndInvertsBit1) {
     EXPECT_EQ(t.write_base(), 0x20000u);
 }
 
+// The bank switch without the graphics controller 06h step leaves the
+// 128 KB map of the mode set: an odd bank then stores into the even bank
+// below it, and the pixel shows on the wrong row of the screen.
+TEST(Banks, TridentBankWithoutTheGc06StepMisplacesPixels) {
+    const auto no_gc_step = [](Machine& m, uint8_t b) {
+        m.out8(0x3C4, 0x0B);
+        (void)m.in8(0x3C5);
+        m.out16(0x3C4, uint16_t(((b ^ 0x02) << 8) | 0x0E));
+    };
+    for (bool gc_step : {true, false}) {
+        SCOPED_TRACE(gc_step ? "with the step" : "without it");
+        Machine m{pcsim::make_trident()};
+        bios(m, 0x005D);
+        if (gc_step)
+            BANK_CASES[2].select(m, 1);
+        else
+            no_gc_step(m, 1);
+        m.write8(0xA0180 + 5, 0x0F);  // bank 1: row 103, pixel 5
+        pcsim::Image image = m.adapter()->render();
+        EXPECT_EQ(image.pixel(5, 103), gc_step ? 0xFFFFFFu : 0u);
+        EXPECT_EQ(image.pixel(389, 0), gc_step ? 0u : 0xFFFFFFu);  // offset 185h of bank 0
+    }
+}
+
 // A mode set selects the old-mode register set again: the bank register
 // is reached only after 0Bh has been read once more.
 TEST(Banks, TridentModeSetReturnsToTheOldRegisterSet) {

@@ -99,6 +99,20 @@ TEST_F(EgaMachine, RegistersAreWriteOnlyAndThereIsNoStateFunction) {
     EXPECT_EQ(bios(m, 0x4F00, 0, 0, 0, buffer).ax, 0x4F00);
 }
 
+TEST(EgaVgaBios, EgaInformationOnlyFromAnEgaOrVgaBios) {
+    // Function 12h, BL=10h: BH colour (0), BL the memory size (3: 256 KB);
+    // the other BIOSes leave BX as it was.  Other BL values are not known.
+    struct Case { const char* card; uint16_t bx; } cases[] = {
+        {"ega", 0x0003}, {"ega-10h", 0x0003}, {"vga", 0x0003},
+        {"cga", 0x0010}, {"hercules", 0x0010}, {"none", 0x0010},
+    };
+    for (const auto& c : cases) {
+        auto m = pcsim::make_machine(c.card);
+        EXPECT_EQ(bios(*m, 0x1200, 0x0010).bx, c.bx) << c.card;
+        EXPECT_EQ(bios(*m, 0x1200, 0x0020).bx, 0x0020) << c.card;
+    }
+}
+
 TEST_F(EgaMachine, Mode10hDefaultPaletteAndFunction1000h) {
     const uint8_t expected[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                   0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};

@@ -105,6 +105,38 @@ TEST(Run, EgaRefusesEightBitPictureExitTwo) {
     EXPECT_EQ(test::count_lines(r.trace({"int 10"}), "int 10 ax=00"), 0u);
 }
 
+TEST(Run, SixteenColourPictureByDetectedAdapter) {
+    // An EGA found in text mode draws in mode 10h, plane by plane; on the
+    // other cards without a VGA BIOS the outcome is as before.
+    auto px = pixels(200, 150);
+    for (auto& v : px) v &= 15;
+    const auto p = tools::make_picture(px, 200, 150, 4, 0, test::ramp_palette());
+    ProgramRun ega = draw("ega", p);
+    ASSERT_EQ(ega.result.fault, "");
+    EXPECT_EQ(ega.result.exit_code, test::TEST_KEY.character);
+    EXPECT_TRUE(has_line(ega.trace({"int 10"}), "int 10 ax=0010"));
+    for (int y = 0; y < 150; ++y)
+        for (int plane = 0; plane < 4; ++plane) {
+            auto from = p.rows.begin() + y * 100 + plane * 25;
+            ASSERT_EQ(test::plane_bytes(ega.m(), plane, uint16_t(y * 80), 25),
+                      std::vector<uint8_t>(from, from + 25))
+                << "row " << y << " plane " << plane;
+        }
+
+    struct Case { const char* adapter; int exit_code; const char* console; } cases[] = {
+        {"cga", 2, "Inappropriate video card.\r\n"},
+        {"hercules", 2, "Inappropriate video card.\r\n"},
+        {"none", 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        ProgramRun r = test::run_picture(c.adapter, p);
+        EXPECT_EQ(r.result.exit_code, c.exit_code) << c.adapter;
+        EXPECT_EQ(r.m().console(), c.console ? std::string(c.console)
+                                             : "No graphics card available\r\n" + test::help_printed())
+            << c.adapter;
+    }
+}
+
 TEST(Run, CgaOptionRefusesEightBitPicture) {
     ProgramRun r = test::run_picture("vga", picture8(16, 4), "/CGA");
     EXPECT_EQ(r.result.exit_code, 2);
@@ -221,6 +253,57 @@ TEST(Run, RetraceWaitEndsOnCardWithoutStatusPort) {
         }
         EXPECT_EQ(status_reads, RETRACE_WAIT_READS) << what;
         EXPECT_EQ(masks, c.loads) << what;
+    }
+}
+
+// The DAC values of every load through the ports, in order: loads[n][3i + c].
+std::vector<std::vector<uint8_t>> dac_loads(const std::vector<std::string>& trace) {
+    std::vector<std::vector<uint8_t>> loads;
+    for (const std::string& l : trace) {
+        if (l == "out 3C6 FF") loads.emplace_back();
+        else if (l.compare(0, 8, "out 3C9 ") == 0 && !loads.empty())
+            loads.back().push_back(uint8_t(std::stoi(l.substr(8), nullptr, 16)));
+    }
+    return loads;
+}
+
+TEST(Run, FadedPictureShowsBlackThenEveryFadeStep) {
+    // Whole runs, so that the mode set-up, the drawing and the fades follow
+    // one another with their storage in use: the mode set-up loads black,
+    // fade-in step k shows the palette less 255 - k, fade-out step k the
+    // palette less k, each component >> 2.
+    struct Case { const char* adapter; tools::Picture picture; const char* tail; bool port_load; };
+    auto four_bit = tools::make_picture(pixels(16, 2), 16, 2, 4, 2, test::ramp_palette());
+    const Case cases[] = {
+        {"vga", picture8(8, 2), "/W00 /FAD", true},        // mode 13h
+        {"vga", four_bit, "/W00 /FAD", false},             // mode 12h, BIOS load
+        {"vesa", picture8(640, 8), "/W00 /FAD", true},     // probe, VESA table
+    };
+    const auto pal = test::ramp_palette();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.adapter + std::string(" ") + std::to_string(c.picture.bits_per_pixel));
+        ProgramRun r = test::run_picture(c.adapter, c.picture, c.tail);
+        ASSERT_EQ(r.result.fault, "");
+        auto loads = dac_loads(r.trace({"out"}));
+        if (c.port_load) {
+            ASSERT_FALSE(loads.empty());
+            EXPECT_EQ(loads.front(), std::vector<uint8_t>(768, 0)) << "the mode set-up loads black";
+            loads.erase(loads.begin());
+        } else {
+            for (const std::string& l : r.trace({"int 10 ax=1010"}))
+                EXPECT_NE(l.find("cx=0000 dx=0000"), std::string::npos) << l;
+        }
+        ASSERT_EQ(loads.size(), 512u);
+        const int count = c.picture.bits_per_pixel == 4 ? 16 : 256;
+        for (int k = 0; k < 256; ++k) {
+            std::vector<uint8_t> in(3 * count), out(3 * count);
+            for (int i = 0; i < 3 * count; ++i) {
+                in[i] = uint8_t(std::max(0, pal[i] - (255 - k)) >> 2);
+                out[i] = uint8_t(std::max(0, pal[i] - k) >> 2);
+            }
+            ASSERT_EQ(loads[k], in) << "fade-in step " << k;
+            ASSERT_EQ(loads[256 + k], out) << "fade-out step " << k;
+        }
     }
 }
 

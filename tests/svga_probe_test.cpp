@@ -243,6 +243,36 @@ TEST(Probe, VesaModeList) {
     }
 }
 
+TEST(Probe, Vbe2BlockOfFullSizeKeepsWhatLiesBehindAndItsListIsRead) {
+    // A VBE 2.0 BIOS writes 512 bytes and puts the mode list inside them
+    // (the ROM holds none).  Everything behind the 512 bytes keeps its
+    // contents: the rest of the shared storage, the tick countdown and the
+    // saved timer vector.
+    struct Case { std::vector<uint16_t> modes; DisplayType result; } cases[] = {
+        {{0x100, 0x101, 0x103}, DISPLAY_VESA},
+        {{0x100, 0x103, 0x105}, DISPLAY_VGA},
+    };
+    for (const auto& c : cases) {
+        pcsim::VesaConfig config;
+        config.modes = c.modes;
+        config.vbe2_block = true;
+        auto m = vesa_machine(config);
+        ProbeRun r = probe(*m, [] {
+            std::memset(&state.row_table, 0xEE, sizeof state.row_table);
+            state.tick_countdown = 0x1234;
+            state.saved_tick_vector = {0x5678, 0x9ABC};
+        });
+        EXPECT_EQ(r.result, c.result);
+        EXPECT_EQ(std::memcmp(state.vbe_controller_info, "VESA", 4), 0);
+        const uint8_t* storage = reinterpret_cast<const uint8_t*>(&state.row_table);
+        const std::vector<uint8_t> behind(storage + 512, storage + sizeof state.row_table);
+        EXPECT_EQ(behind, std::vector<uint8_t>(behind.size(), 0xEE));
+        EXPECT_EQ(state.tick_countdown, 0x1234);
+        EXPECT_EQ(state.saved_tick_vector.offset, 0x5678);
+        EXPECT_EQ(state.saved_tick_vector.segment, 0x9ABC);
+    }
+}
+
 TEST(Probe, VesaFirstEvenWhenAChipsetWouldAnswer) {
     // A VESA BIOS on a card that also carries the Paradise signature.
     for (uint16_t status : {0x004F, 0x014F}) {

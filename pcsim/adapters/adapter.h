@@ -31,6 +31,7 @@ struct Image {
 struct BiosRegs {
     uint16_t ax = 0, bx = 0, cx = 0, dx = 0;
     uint8_t* buffer = nullptr;  // ES:DI for 1B00h, 4F00h, 4F01h
+    uint16_t es = 0, di = 0;    // where `buffer` lies as the program addresses it
 };
 
 class Adapter {
@@ -112,6 +113,11 @@ struct VesaConfig {
     uint16_t y_resolution = 480;
     uint8_t version_major = 2;
     uint8_t version_minor = 0;
+    // 4F00h writes the 512-byte block of a VBE 2.0 BIOS, with the mode
+    // list (not the ROM's) in its reserved area at 22h and the OEM string
+    // in its OEM data at 100h, both addressed through ES:DI; otherwise
+    // 256 bytes, with both in ROM.
+    bool vbe2_block = false;
 };
 std::unique_ptr<Adapter> make_vesa(const VesaConfig& config = VesaConfig());
 

@@ -1,11 +1,13 @@
 // IBM Color Graphics Adapter: 16 KB at B8000h (mirrored at BC000h, as the
-// card decodes only 14 address bits), the 6845 CRT controller at 3D4h/3D5h,
+// card decodes only 14 address bits), the 6845 CRT controller at 3D4h/3D5h
+// (its registers give the graphics screen's geometry),
 // mode control 3D8h, colour select 3D9h, status 3DAh.  Its BIOS knows the
 // text mode 03h and the 640x200 two-colour mode 06h; it has no function 1Bh
 // and nothing at A0000h.
 #include <string.h>
 
 #include "pcsim/adapters/adapter.h"
+#include "pcsim/adapters/crtc6845.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {
@@ -13,6 +15,14 @@ namespace {
 
 constexpr uint32_t CGA_BASE = 0xB8000;
 constexpr uint32_t CGA_SIZE = 0x4000;
+// The BIOS's 6845 tables: 80x25 text (mode 03h) and 640x200 graphics
+// (mode 06h).
+constexpr uint8_t TEXT_CRTC[16] = {0x71, 0x50, 0x5A, 0x0A, 0x1F, 0x06, 0x19, 0x1C,
+                                   0x02, 0x07, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
+constexpr uint8_t GRAPHICS_CRTC[16] = {0x38, 0x28, 0x2D, 0x0A, 0x7F, 0x06, 0x64, 0x70,
+                                       0x02, 0x01, 0x06, 0x07, 0x00, 0x00, 0x00, 0x00};
+// Mode control bits: graphics, video on, 640-pixel graphics.
+constexpr uint8_t MODE_GRAPHICS = 0x02, MODE_VIDEO_ON = 0x08, MODE_640 = 0x10;
 
 class Cga : public Adapter {
 public:
@@ -25,29 +35,25 @@ public:
 
     uint8_t port_in(uint16_t port, bool& handled) override {
         switch (port) {
-        case 0x3D4: return index_;
-        case 0x3D5:
-            // Only the cursor address and light pen registers read back.
-            return (index_ >= 0x0E && index_ <= 0x11) ? crtc_[index_] : 0x00;
         case 0x3DA: {
             // Display enable and vertical retrace come and go.
             uint8_t v = (status_reads_ & 7) < 2 ? 0x09 : 0x00;
             ++status_reads_;
             return v;
         }
-        default: handled = false; return 0xFF;
+        default: {
+            uint8_t value = 0xFF;
+            handled = crtc_.port_in(port, value);
+            return value;
+        }
         }
     }
 
     void port_out(uint16_t port, uint8_t value, bool& handled) override {
         switch (port) {
-        case 0x3D4: index_ = value & 0x1F; break;
-        case 0x3D5:
-            if (index_ < 18) crtc_[index_] = value;
-            break;
         case 0x3D8: mode_control_ = value; break;
         case 0x3D9: colour_select_ = value; break;
-        default: handled = false;
+        default: handled = crtc_.port_out(port, value);
         }
     }
 
@@ -77,19 +83,20 @@ public:
 
     uint8_t current_mode() const override { return mode_; }
 
-    // Mode 06h in white on black; the text mode as a blank screen.
+    // 640-pixel graphics in white on black: the screen the 6845 scans,
+    // 16 pixels per character clock and two banks of 8 KB by row scan line
+    // (640x200 with the BIOS's table); text, or registers that display
+    // nothing, as a blank 640x200 screen.
     Image render() const override {
+        const uint8_t on = MODE_GRAPHICS | MODE_VIDEO_ON | MODE_640;
+        if ((mode_control_ & on) == on) {
+            Image img = crtc_.render_graphics(memory_, CGA_SIZE, 0, 0x01);
+            if (img.width > 0) return img;
+        }
         Image img;
         img.width = 640;
         img.height = 200;
         img.rgb.assign(size_t(640) * 200 * 3, 0);
-        if (mode_ != 0x06 || !(mode_control_ & 0x08)) return img;
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 640; ++x) {
-                uint8_t byte = memory_[(y >> 1) * 80 + (y & 1) * 0x2000 + (x >> 3)];
-                if (byte & (0x80 >> (x & 7)))
-                    memset(&img.rgb[(size_t(y) * 640 + x) * 3], 0xFF, 3);
-            }
         return img;
     }
 
@@ -101,6 +108,7 @@ private:
         mode_ = mode;
         mode_control_ = mode == 0x06 ? 0x1E : 0x29;
         colour_select_ = mode == 0x06 ? 0x3F : 0x30;
+        crtc_.load(mode == 0x06 ? GRAPHICS_CRTC : TEXT_CRTC, sizeof TEXT_CRTC);
         if (request & 0x80) return;  // memory kept
         if (mode == 0x06) {
             memset(memory_, 0, sizeof memory_);
@@ -113,8 +121,7 @@ private:
     }
 
     uint8_t memory_[CGA_SIZE] = {};
-    uint8_t crtc_[18] = {};
-    uint8_t index_ = 0;
+    Crtc6845 crtc_{0x3D4};
     uint8_t mode_ = 0x03;
     uint8_t mode_control_ = 0x29;
     uint8_t colour_select_ = 0x30;

@@ -269,6 +269,11 @@ bool Ega::video_bios(BiosRegs& regs) {
         regs.ax = uint16_t(((mode_ == 0x0D ? 40 : 80) << 8) | mode_);
         regs.bx &= 0x00FF;
         return true;
+    case 0x12:  // alternate select; only BL=10h, the EGA information
+        if ((regs.bx & 0xFF) != 0x10) return false;
+        regs.bx = crtc_base() == 0x3B0 ? 0x0103 : 0x0003;  // mono/colour; 256 KB
+        regs.cx = 0x0009;                                   // no features; switches 1001b
+        return true;
     case 0x10:
         if (al != 0x00) return false;
         if ((regs.bx & 0xFF) < attr_.size()) attr_[regs.bx & 0xFF] = regs.bx >> 8;

@@ -3,6 +3,7 @@
 // and a status port 3BAh whose bit 7 never reads set.  Its BIOS knows mode
 // 07h alone.  Nothing answers at A0000h.
 #include "pcsim/adapters/adapter.h"
+#include "pcsim/adapters/crtc6845.h"
 #include "pcsim/machine.h"
 
 namespace pcsim {
@@ -10,6 +11,9 @@ namespace {
 
 constexpr uint32_t MDA_BASE = 0xB0000;
 constexpr uint32_t MDA_SIZE = 0x1000;
+// The monochrome BIOS's 6845 table for its 80x25 text mode 07h.
+constexpr uint8_t TEXT_CRTC[16] = {0x61, 0x50, 0x52, 0x0F, 0x19, 0x06, 0x19, 0x19,
+                                   0x02, 0x0D, 0x0B, 0x0C, 0x00, 0x00, 0x00, 0x00};
 
 class NoGraphics : public Adapter {
 public:
@@ -22,21 +26,19 @@ public:
 
     uint8_t port_in(uint16_t port, bool& handled) override {
         switch (port) {
-        case 0x3B4: return index_;
-        case 0x3B5: return (index_ >= 0x0E && index_ <= 0x0F) ? crtc_[index_ - 0x0E] : 0x00;
         case 0x3BA: return uint8_t(++status_reads_ & 1);  // horizontal sync only
-        default: handled = false; return 0xFF;
+        default: {
+            uint8_t value = 0xFF;
+            handled = crtc_.port_in(port, value);
+            return value;
+        }
         }
     }
 
     void port_out(uint16_t port, uint8_t value, bool& handled) override {
         switch (port) {
-        case 0x3B4: index_ = value & 0x1F; break;
-        case 0x3B5:
-            if (index_ == 0x0E || index_ == 0x0F) crtc_[index_ - 0x0E] = value;
-            break;
         case 0x3B8: break;
-        default: handled = false;
+        default: handled = crtc_.port_out(port, value);
         }
     }
 
@@ -78,6 +80,7 @@ public:
 
 private:
     void clear() {
+        crtc_.load(TEXT_CRTC, sizeof TEXT_CRTC);
         for (uint32_t i = 0; i < MDA_SIZE; i += 2) {
             memory_[i] = 0x20;
             memory_[i + 1] = 0x07;
@@ -85,8 +88,7 @@ private:
     }
 
     uint8_t memory_[MDA_SIZE] = {};
-    uint8_t crtc_[2] = {};
-    uint8_t index_ = 0;
+    Crtc6845 crtc_{0x3B4};
     unsigned status_reads_ = 0;
 };
 

@@ -87,12 +87,14 @@ protected:
 // Trident 8900: reading sequencer 0Bh gives the chip id and selects the
 // new-mode register set, writing it selects the old one; every BIOS mode
 // set selects the old set again; new-mode 0Eh is the 64 KB bank with bit 1
-// inverted.
+// inverted.  While graphics controller 06h maps 128 KB at A0000h, the
+// processor's address bit 16 takes the place of the bank's bit 0: an odd
+// bank reaches the even one below it at A0000h.
 class Trident : public Svga {
 public:
     explicit Trident(uint8_t chip_id = 0x04);
     std::string name() const override { return "trident"; }
-    uint32_t read_base() const override { return uint32_t((new_[1] ^ 0x02) & 0x0F) << 16; }
+    uint32_t read_base() const override;
     uint32_t write_base() const override { return read_base(); }
     bool new_mode() const { return new_mode_; }
     uint8_t new_mode_register(uint8_t index) const { return new_[(index - 0x0D) & 1]; }

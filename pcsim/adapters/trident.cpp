@@ -9,6 +9,13 @@ Trident::Trident(uint8_t chip_id) : Svga(0x5D), chip_id_(chip_id) {
     window_map_ = 0x01;
 }
 
+uint32_t Trident::read_base() const {
+    uint32_t bank = (new_[1] ^ 0x02) & 0x0F;
+    const bool map_128k = ((gc_[6] >> 2) & 3) == 0;
+    if (map_128k) bank &= ~1u;
+    return bank << 16;
+}
+
 // The mode set leaves the old-mode register set selected, whatever the
 // program selected before.
 bool Trident::set_mode(uint8_t mode, bool clear) {

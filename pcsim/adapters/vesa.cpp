@@ -15,10 +15,23 @@ namespace {
 
 constexpr uint16_t VBE_OK = 0x004F, VBE_FAILED = 0x014F;
 constexpr uint16_t OEM_STRING_OFFSET = 0x01C0;
+// Where a VBE 2.0 block keeps the mode list and the OEM string.
+constexpr uint16_t BLOCK_MODE_LIST = 0x0022, BLOCK_OEM_DATA = 0x0100;
+constexpr uint16_t VBE2_BLOCK_SIZE = 512, VBE1_BLOCK_SIZE = 256;
 const char OEM_STRING[] = "pcsim VBE";
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = uint8_t(v), p[1] = uint8_t(v >> 8);
+}
+
+// The mode list from `at` up to `end`, FFFFh appended when `terminated`.
+void put_mode_list(uint8_t* at, const uint8_t* end, const std::vector<uint16_t>& modes,
+                   bool terminated) {
+    for (uint16_t m : modes) {
+        if (at + 2 > end) return;
+        put16(at, m), at += 2;
+    }
+    if (terminated && at + 2 <= end) put16(at, 0xFFFF);
 }
 
 }  // namespace
@@ -32,12 +45,9 @@ std::vector<uint8_t> Vesa::rom_image() const {
     std::vector<uint8_t> rom = Vga::rom_image();
     rom[WINDOW_FUNCTION_OFFSET] = 0xCB;  // RETF
     std::memcpy(&rom[OEM_STRING_OFFSET], OEM_STRING, sizeof OEM_STRING);
-    uint32_t at = MODE_LIST_OFFSET;
-    for (uint16_t m : config_.modes) {
-        if (at + 2 > rom.size()) break;
-        put16(&rom[at], m), at += 2;
-    }
-    if (config_.list_terminated && at + 2 <= rom.size()) put16(&rom[at], 0xFFFF);
+    if (!config_.vbe2_block)
+        put_mode_list(&rom[MODE_LIST_OFFSET], rom.data() + rom.size(), config_.modes,
+                      config_.list_terminated);
     return rom;
 }
 
@@ -62,15 +72,23 @@ bool Vesa::video_bios(BiosRegs& regs) {
         return true;
     }
     switch (regs.ax & 0xFF) {
-    case 0x00:  // controller information: the 256-byte block
+    case 0x00:  // controller information: the 256- or 512-byte block
         if (config_.status == VBE_OK && regs.buffer) {
             uint8_t* b = regs.buffer;
-            std::fill_n(b, 256, uint8_t(0));
+            const uint16_t size = config_.vbe2_block ? VBE2_BLOCK_SIZE : VBE1_BLOCK_SIZE;
+            std::fill_n(b, size, uint8_t(0));
             std::memcpy(b, "VESA", 4);
             put16(b + 0x04, uint16_t((config_.version_major << 8) | config_.version_minor));
             put16(b + 0x06, OEM_STRING_OFFSET), put16(b + 0x08, 0xC000);
             put16(b + 0x0E, MODE_LIST_OFFSET), put16(b + 0x10, 0xC000);
             put16(b + 0x12, VRAM_SIZE >> 16);
+            if (config_.vbe2_block) {
+                std::memcpy(b + BLOCK_OEM_DATA, OEM_STRING, sizeof OEM_STRING);
+                put16(b + 0x06, uint16_t(regs.di + BLOCK_OEM_DATA)), put16(b + 0x08, regs.es);
+                put16(b + 0x0E, uint16_t(regs.di + BLOCK_MODE_LIST)), put16(b + 0x10, regs.es);
+                put_mode_list(b + BLOCK_MODE_LIST, b + BLOCK_OEM_DATA, config_.modes,
+                              config_.list_terminated);
+            }
         }
         regs.ax = config_.status;
         return true;

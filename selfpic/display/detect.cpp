@@ -1,6 +1,7 @@
 // Finds the display adapter: VGA from the BIOS state call, EGA from memory
-// at A000h, Hercules from the retrace bit of its status port in mode 07h,
-// and CGA for everything else.
+// at A000h or, where A000h is not mapped (an EGA in a text mode), from the
+// BIOS's EGA information, Hercules from the retrace bit of its status port
+// in mode 07h, and CGA for everything else.
 #include "selfpic/phases.h"
 
 namespace selfpic {
@@ -9,7 +10,7 @@ void detect_adapter() {
     DisplayType found;
     if (platform::get_video_state(state.video_state_info) == 0x1B)
         found = DISPLAY_VGA;
-    else if (probe_video_ram(0xA000))
+    else if (probe_video_ram(0xA000) || platform::get_ega_info() != 0x10)
         found = DISPLAY_EGA;
     else if (platform::get_video_mode() == 0x07)
         found = probe_hercules() ? DISPLAY_HERCULES : DISPLAY_NONE;

@@ -31,17 +31,21 @@ static const UnbankedMode UNBANKED_MODES[] = {
 
 static const ScreenGeometry BANKED_GEOMETRY = {640, 480, 640, 0xA000};
 
+// The little-endian word at `offset` of the mode information.
 static uint16_t mode_info_word(uint8_t offset) {
-    return uint16_t(state.vbe_mode_info[offset] | (state.vbe_mode_info[offset + 1] << 8));
+    uint16_t v;
+    __builtin_memcpy(&v, state.vbe_mode_info + offset, sizeof v);
+    return v;
 }
 
+// q = WinSize / WinGranularity: a power of two from 2 to 64 gives its
+// exponent, anything else 0.
 uint16_t vesa_window_shift() {
     const uint16_t granularity = mode_info_word(0x04);
     if (granularity == 0) return 0;
     const uint16_t q = mode_info_word(0x06) / granularity;
-    for (uint16_t shift = 6; shift != 0; --shift)
-        if (q == 1u << shift) return shift;
-    return 0;
+    if (q < 2 || q > 64 || (q & (q - 1)) != 0) return 0;
+    return uint16_t(__builtin_ctz(q));
 }
 
 // Rows `pitch` bytes apart from offset 0 of bank 0.  Bytes 2-3 of an entry
@@ -55,8 +59,7 @@ static void fill_banked_rows(uint16_t rows, uint16_t pitch, uint16_t straddle) {
         e.offset = uint16_t(p);
         uint16_t word = uint16_t(p >> 16) & 0x7FFF;
         if (e.offset >= uint16_t(0xFFFE - pitch)) word |= straddle;
-        e.bank = uint8_t(word);
-        e.straddle = uint8_t(word >> 8);
+        __builtin_memcpy(&e.bank, &word, sizeof word);  // bank, then straddle
     }
 }
 
@@ -95,7 +98,12 @@ static bool set_banked_mode(DisplayType display) {
     state.bank.window_function.segment = mode_info_word(0x0E);
     uint16_t rows = mode_info_word(0x14);
     if (rows > ROW_TABLE_ROWS) rows = ROW_TABLE_ROWS;
-    fill_banked_rows(rows, mode_info_word(0x10), 0x1000);
+    const uint16_t pitch = mode_info_word(0x10);
+    // The table shares the block's storage: every field is copied out
+    // above, and the rows beyond YResolution, which the drawing loop still
+    // reads, are zero entries (offset 0, bank 0, no straddle).
+    __builtin_memset(&state.row_table, 0, sizeof state.row_table);
+    fill_banked_rows(rows, pitch, 0x1000);
     state.bank.current_bank = 0xFFFF;
     return true;
 }

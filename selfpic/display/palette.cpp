@@ -5,17 +5,20 @@
 
 namespace selfpic {
 
-// The palette that the loads read: the all-black working palette when the
-// picture is to fade in, else the picture's own.
-static const uint8_t* load_source() {
-    return state.options.fade_enabled ? state.working_palette : palette.rgb;
-}
+// The mask on the DAC values of the mode set-up's loads: 0 when the picture
+// is to fade in, so that every entry loads black (the all-black working
+// palette, whose storage holds other data at this point), else all bits.
+static uint8_t load_mask() { return state.options.fade_enabled ? 0 : 0xFF; }
 
 void set_16_colour_palette() {
     if (state.display == DISPLAY_VGA) {
-        const uint8_t* p = load_source();
-        for (uint8_t i = 0; i < 16; ++i, p += 3)
-            platform::set_dac_register(i, p[0] >> 2, p[1] >> 2, p[2] >> 2);
+        const uint8_t mask = load_mask();
+        const uint8_t* p = palette.rgb;
+        for (uint8_t i = 0; i < 16; ++i) {
+            uint8_t v[3];
+            for (uint8_t& c : v) c = (*p++ >> 2) & mask;
+            platform::set_dac_register(i, v[0], v[1], v[2]);
+        }
         for (uint8_t i = 0; i < 16; ++i) platform::set_palette_register(i, i);
         return;
     }
@@ -51,41 +54,40 @@ static void wait_retrace_end() {
     platform::enable_interrupts();
 }
 
-// Entries 0 to count - 1 through the DAC ports, each component >> 2.
-static void write_dac(const uint8_t* p, uint16_t count) {
+// Entries 0 to count - 1 through the DAC ports, each component >> 2 and
+// ANDed with `mask`.
+static void write_dac(const uint8_t* p, uint16_t count, uint8_t mask) {
     wait_retrace_end();
     platform::port_out_byte(0x3C6, 0xFF);
     for (uint16_t i = 0; i < count; ++i) {
         platform::port_out_byte(0x3C8, uint8_t(i));
-        for (uint8_t c = 0; c < 3; ++c) platform::port_out_byte(0x3C9, *p++ >> 2);
+        for (uint8_t c = 0; c < 3; ++c) platform::port_out_byte(0x3C9, (*p++ >> 2) & mask);
     }
 }
 
-void load_dac_palette() { write_dac(load_source(), 256); }
+void load_dac_palette() { write_dac(palette.rgb, 256, load_mask()); }
 
-// 256 steps, each showing the working palette; between steps it becomes
-// the palette less `subtrahend`, which moves on by `step`.
+// 256 steps; before each the working palette becomes the palette less
+// `subtrahend` (0 where a byte is smaller), which then moves on by `step`.
+// Nothing is taken from the working palette's earlier contents.
 static void fade(uint8_t subtrahend, int8_t step) {
     // 2^bits entries; a picture beyond 8 bits fades all 256, one below 0
     // bits only entry 0.
     const int16_t bits = picture_header.bits_per_pixel;
     const uint16_t count = bits > 8 ? 256 : bits < 0 ? 1 : uint16_t(1u << bits);
-    for (uint16_t k = 0;; ++k) {
-        write_dac(state.working_palette, count);
-        if (k == 255) return;
+    for (uint16_t k = 0; k < 256; ++k, subtrahend += step) {
         for (uint16_t j = 0; j < 768; ++j) {
             const uint8_t p = palette.rgb[j];
             state.working_palette[j] = p > subtrahend ? uint8_t(p - subtrahend) : 0;
         }
-        subtrahend += step;
+        write_dac(state.working_palette, count, 0xFF);
     }
 }
 
-void fade_in() { fade(254, -1); }
+// From black (the palette less 255) up to the palette itself.
+void fade_in() { fade(255, -1); }
 
-void fade_out() {
-    for (uint16_t j = 0; j < 768; ++j) state.working_palette[j] = palette.rgb[j];
-    fade(1, 1);
-}
+// From the palette itself down to black.
+void fade_out() { fade(0, 1); }
 
 }  // namespace selfpic

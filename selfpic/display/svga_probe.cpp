@@ -54,6 +54,9 @@ uint8_t attribute_16h(uint16_t status_port, bool write, uint8_t value) {
 // FFFFh; a list without one ends at the end of its segment, so the walk
 // never reads a word that reaches past offset FFFFh.
 bool vesa_offers_mode_101h() {
+    // The block shares its storage with the detection buffer: the BIOS
+    // gets it all zero, as it is at load.
+    __builtin_memset(state.vbe_controller_info, 0, sizeof state.vbe_controller_info);
     if (get_vbe_info(state.vbe_controller_info) != 0x004F) return false;
     const uint8_t* info = state.vbe_controller_info;
     FarAddress entry = {uint16_t(info[0x0E] | (info[0x0F] << 8)),

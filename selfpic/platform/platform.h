@@ -71,14 +71,20 @@ uint8_t get_video_mode();
 // function exists (a VGA).
 uint8_t get_video_state(uint8_t* buffer);
 
+// INT 10h function 12h with BL=10h (EGA information): returns BL, which an
+// EGA or VGA BIOS replaces with its memory size (0-3) and any other BIOS
+// leaves at 10h.
+uint8_t get_ega_info();
+
 // INT 10h function 1000h: palette register (0-15) := value.
 void set_palette_register(uint8_t reg, uint8_t value);
 
 // INT 10h function 1010h: DAC register := red, green, blue (6 bits each).
 void set_dac_register(uint16_t reg, uint8_t red, uint8_t green, uint8_t blue);
 
-// VBE function 4F00h into a 262-byte buffer: the status word (AX); 004Fh
-// means a VESA BIOS answered and filled the buffer.
+// VBE function 4F00h into a 512-byte buffer: the status word (AX); 004Fh
+// means a VESA BIOS answered and filled the buffer.  A VBE 2.0 or later
+// BIOS may write all 512 bytes and put the mode list inside them.
 uint16_t get_vbe_info(uint8_t* buffer);
 
 // VBE function 4F01h for `mode` into a 256-byte buffer.  Status ignored.

@@ -122,6 +122,19 @@ op _ZN7selfpic8platform15get_video_stateEPh
     movw $0x1B00, %ax
     jmp video_call_buffer
 
+# uint8_t get_ega_info()                                  12h, BL = 10h: BL
+op _ZN7selfpic8platform12get_ega_infoEv
+    pushal
+    pushw %es
+    movb $0x12, %ah
+    movb $0x10, %bl
+    pushw %ds
+    pushw %fs
+    pushw %gs
+    int $0x10
+    movb %bl, %al                   # the answer is BL
+    jmp video_done
+
 # void set_palette_register(uint8_t reg, uint8_t value)   1000h, BL, BH
 op _ZN7selfpic8platform20set_palette_registerEhh
     pushal

@@ -21,7 +21,9 @@ SECTIONS
         *(.text .text.*)
     }
     .rodata : { *(.rodata .rodata.*) }
-    .init_array : { *(.init_array .init_array.* .ctors .ctors.*) }
+    /* Kept, so that a constructor cannot vanish through section garbage
+       collection and leave its object uninitialised unnoticed. */
+    .init_array : { KEEP(*(.init_array .init_array.* .ctors .ctors.*)) }
     ASSERT(SIZEOF(.init_array) == 0, "static state must not need run-time constructors")
     /* Zero-initialised variables are part of the image too: nothing is
        allocated at run time. */

@@ -16,6 +16,15 @@ pcsim::Machine* machine = nullptr;
 // the program's code, which the machine maps to timer_tick_handler().
 constexpr uint16_t TIMER_ENTRY_OFFSET = 0x0340;
 
+// The program's buffers are host memory.  The VESA BIOS is told that the
+// controller-information block lies at this offset of the program segment
+// (inside the program's data, as on DOS), and far reads of those 512
+// bytes read the block: a mode list that the BIOS put inside the block is
+// found there, with whatever the program has since written over it.
+constexpr uint16_t VBE_INFO_OFFSET = 0x2000;
+constexpr uint16_t VBE_INFO_SIZE = 512;
+const uint8_t* vbe_info_block = nullptr;  // set by get_vbe_info
+
 pcsim::Machine& m() {
     if (!machine) throw pcsim::MachineFault{"platform operation with no machine bound"};
     return *machine;
@@ -39,6 +48,7 @@ uint16_t bios(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
 
 void sim::bind(pcsim::Machine& target) {
     machine = &target;
+    vbe_info_block = nullptr;
     target.set_host_handler(target.program_segment(), TIMER_ENTRY_OFFSET,
                             [] { timer_tick_handler(); });
 }
@@ -73,6 +83,14 @@ void set_video_mode(uint8_t mode) { bios(mode); }
 uint8_t get_video_mode() { return uint8_t(bios(0x0F00)); }
 uint8_t get_video_state(uint8_t* buffer) { return uint8_t(bios(0x1B00, 0, 0, 0, buffer)); }
 
+uint8_t get_ega_info() {
+    pcsim::BiosRegs r;
+    r.ax = 0x1200;
+    r.bx = 0x0010;
+    m().video_bios(r);
+    return uint8_t(r.bx);
+}
+
 void set_palette_register(uint8_t reg, uint8_t value) {
     bios(0x1000, uint16_t((value << 8) | reg));
 }
@@ -81,7 +99,16 @@ void set_dac_register(uint16_t reg, uint8_t red, uint8_t green, uint8_t blue) {
     bios(0x1010, reg, uint16_t((green << 8) | blue), uint16_t(red << 8));
 }
 
-uint16_t get_vbe_info(uint8_t* buffer) { return bios(0x4F00, 0, 0, 0, buffer); }
+uint16_t get_vbe_info(uint8_t* buffer) {
+    vbe_info_block = buffer;
+    pcsim::BiosRegs r;
+    r.ax = 0x4F00;
+    r.buffer = buffer;
+    r.es = m().program_segment();
+    r.di = VBE_INFO_OFFSET;
+    m().video_bios(r);
+    return r.ax;
+}
 void get_vbe_mode_info(uint16_t mode, uint8_t* buffer) { bios(0x4F01, 0, mode, 0, buffer); }
 void set_vbe_mode(uint16_t mode) { bios(0x4F02, mode); }
 void set_vbe_window(uint16_t position) { bios(0x4F05, 0x0000, 0, position); }
@@ -113,11 +140,15 @@ void io_delay() { m().io_delay(); }
 void disable_interrupts() { m().cli(); }
 void enable_interrupts() { m().sti(); }
 
-uint8_t read_far_byte(FarAddress a) { return m().read8(linear(a)); }
+uint8_t read_far_byte(FarAddress a) {
+    const uint32_t at = linear(a) - linear_of(m().program_segment(), VBE_INFO_OFFSET);
+    if (vbe_info_block && at < VBE_INFO_SIZE) return vbe_info_block[at];
+    return m().read8(linear(a));
+}
 
 uint16_t read_far_word(FarAddress a) {
-    uint8_t low = m().read8(linear(a));
-    return uint16_t(low | (m().read8(linear_of(a.segment, uint16_t(a.offset + 1))) << 8));
+    uint8_t low = read_far_byte(a);
+    return uint16_t(low | (read_far_byte({uint16_t(a.offset + 1), a.segment}) << 8));
 }
 
 void write_display_word(uint16_t segment, uint16_t offset, uint16_t value) {
@@ -126,7 +157,8 @@ void write_display_word(uint16_t segment, uint16_t offset, uint16_t value) {
 }
 
 uint16_t read_display_word(uint16_t segment, uint16_t offset) {
-    return read_far_word(FarAddress{offset, segment});
+    const uint8_t low = m().read8(linear_of(segment, offset));
+    return uint16_t(low | (m().read8(linear_of(segment, uint16_t(offset + 1))) << 8));
 }
 
 void fill_display_words(uint16_t segment, uint16_t offset, uint16_t value, uint16_t count) {
