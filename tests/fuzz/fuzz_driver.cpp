@@ -4,8 +4,10 @@
 // when the simulated PC faults (a read behind the image or the tail, a store
 // outside video memory, a run that does not end), when the program returns
 // instead of exiting, or when it exits with a code other than 0, 1, 2 or the
-// character code of the key that ends its wait.  Sanitizer reports fail the
-// run as well, in the build that has them.
+// character code of the key that ends its wait (and then only after a
+// keyboard read or check).  With no key waiting, a wait for a key ends at
+// the read, where the simulated PC stops the run: no failure.  Sanitizer
+// reports fail the run as well, in the build that has them.
 //
 // Built two ways from this one file:
 //  - with SELFPIC_LIBFUZZER: the libFuzzer target, which aborts on a failure;
