@@ -2,6 +2,7 @@
 // display, set its mode, draw the picture, fade, wait, restore, exit.
 #include "selfpic/phases.h"
 #include "selfpic/picture/picture.h"
+#include "selfpic/picture/rows.h"
 #include "selfpic/platform/farptr.h"
 
 namespace selfpic {
@@ -54,6 +55,9 @@ static void draw_picture() {
 
     far::set_video_segment(state.screen.video_segment);
     src.read_position = FarAddress{offset, segment};
+    // Every row (plane) has the same limits; a complete row leaves no
+    // pending pixels.
+    far::RunLengthSpan span = row_span(0);
     for (state.current_row = 0; state.current_row < rows && left != 0; ++state.current_row) {
         const uint16_t row = state.current_row;
         const uint32_t end = offset + left;
@@ -63,15 +67,26 @@ static void draw_picture() {
 
         bool complete;
         if (banked) {
-            complete = write_banked_row(state.row_table.banked[row], cursor);
+            // write_banked_row, with the span kept from row to row.
+            const BankedRowEntry entry = state.row_table.banked[row];
+            if (entry.bank != state.bank.current_bank) select_bank(entry.bank);
+            span.pixels = 0;
+            span.video = entry.offset;
+            complete = write_span(cursor, span, entry.straddle != 0);
         } else if (!planar) {
-            complete = write_row(cursor, state.row_table.offset[row]);
+            span.pixels = 0;
+            span.video = state.row_table.offset[row];
+            complete = write_span(cursor, span, false);
         } else {
+            // Each plane from the row's offset, read on where the plane
+            // before it stopped.
             const uint16_t row_offset = state.row_table.offset[row];
             uint8_t mask = 1;
             do {
                 set_map_mask(mask);
-                complete = write_row(cursor, row_offset);
+                span.pixels = 0;
+                span.video = row_offset;
+                complete = write_span(cursor, span, false);
                 mask <<= 1;
             } while (complete && mask <= last_mask);
             set_map_mask(0x0F);

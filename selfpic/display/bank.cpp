@@ -74,7 +74,8 @@ void select_bank(uint16_t request) {
 bool write_banked_row(const BankedRowEntry& entry, ReadCursor& cursor) {
     select_bank(entry.bank);
     // A row without the straddle flag ends inside its bank: no bank step.
-    return write_row_stepping(cursor, entry.offset, entry.straddle != 0);
+    far::RunLengthSpan span = row_span(entry.offset);
+    return write_span(cursor, span, entry.straddle != 0);
 }
 
 }  // namespace selfpic

@@ -10,24 +10,32 @@
 
 namespace selfpic {
 
-bool write_row_stepping(ReadCursor& cursor, uint16_t write_offset, bool step_banks) {
+far::RunLengthSpan row_span(uint16_t write_offset) {
     const RowSource& src = state.source;
+    far::RunLengthSpan span;
+    span.pixels = 0;
+    span.store_end = src.clip;
+    span.row_end =
+        picture_header.encoding == ENCODING_RUN_LENGTH ? src.source_bytes_per_row : src.clip;
+    span.video = write_offset;
+    span.pending = 0;
+    return span;
+}
+
+bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks) {
     const uint16_t start = cursor.offset;
     const bool run_length = picture_header.encoding == ENCODING_RUN_LENGTH;
-    // Run-length rows: the first `clip` pixels stored, the row read to its
-    // end.  Raw rows: `clip` bytes copied.
-    far::RunLengthSpan span = {0, src.clip, run_length ? src.source_bytes_per_row : src.clip,
-                               write_offset, 0, 0};
+    far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
+        run_length ? far::decode_run_length : far::copy_raw_row;
     far::RowStatus status;
-    while ((status = run_length ? far::decode_run_length(cursor, span)
-                                : far::copy_raw_row(cursor, span)) == far::ROW_WRAPPED)
+    while ((status = write(cursor, span)) == far::ROW_WRAPPED)
         if (step_banks) select_bank(state.bank.current_bank + 1);
     if (run_length) {
         state.source.bytes_consumed += uint16_t(cursor.offset - start);
     } else {
         // The rest of the row is skipped unread.  A position past the end
         // of the segment leaves nothing readable for a following plane.
-        const uint32_t next = uint32_t(start) + uint16_t(src.source_bytes_per_row);
+        const uint32_t next = uint32_t(start) + uint16_t(state.source.source_bytes_per_row);
         cursor.offset = uint16_t(next);
         if (next > 0xFFFF) cursor.end = 0;
     }
@@ -35,7 +43,8 @@ bool write_row_stepping(ReadCursor& cursor, uint16_t write_offset, bool step_ban
 }
 
 bool write_row(ReadCursor& cursor, uint16_t write_offset) {
-    return write_row_stepping(cursor, write_offset, false);
+    far::RunLengthSpan span = row_span(write_offset);
+    return write_span(cursor, span, false);
 }
 
 void set_map_mask(uint8_t mask) {

@@ -1,17 +1,24 @@
-// The row writer that the unbanked writers (rows.cpp) and the banked writer
-// (display/bank.cpp) share.  The source segment and the video segment are
-// chosen beforehand (farptr.h).
+// The row writer that the unbanked writers (rows.cpp), the banked writer
+// (display/bank.cpp) and the drawing loop (run.cpp) share.  The source
+// segment and the video segment are chosen beforehand (farptr.h).
 #pragma once
 #include <stdint.h>
 
+#include "selfpic/platform/farptr.h"
 #include "selfpic/state.h"
 
 namespace selfpic {
 
-// Writes one row (or one plane of a row) from the cursor to video offset
-// `write_offset`, as write_row does.  Where the write offset wraps to 0,
-// `step_banks` maps the next bank before anything further is read or
-// stored; without it the offset wraps within the mapped bank.
-bool write_row_stepping(ReadCursor& cursor, uint16_t write_offset, bool step_banks);
+// The span of a row (or plane) of the picture written from video offset
+// `write_offset`: run-length rows store their first `clip` pixels and are
+// read to their end, raw rows copy `clip` bytes.
+far::RunLengthSpan row_span(uint16_t write_offset);
+
+// Writes one row (or plane) from the cursor with `span` (fresh from
+// row_span, or with `pixels` and `pending` at 0 and another `video`), as
+// write_row does.  Where the write offset wraps to 0, `step_banks` maps
+// the next bank before anything further is read or stored; without it the
+// offset wraps within the mapped bank.
+bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks);
 
 }  // namespace selfpic

@@ -58,7 +58,7 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span);
 // `pixels` and `video` on.  It stops early at the cursor's end
 // (ROW_CUT_SHORT), or right behind the store at offset FFFFh (ROW_WRAPPED,
 // also when that store is the last).  The cursor stays where it is.
-RowStatus copy_raw_row(const ReadCursor& cursor, RunLengthSpan& span);
+RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span);
 
 #if defined(SELFPIC_DOS)
 

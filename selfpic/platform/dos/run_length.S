@@ -13,13 +13,14 @@
 # every byte against the readable bytes and stops in front of the first
 # one that is not readable.
 #
-# The fast path stores in two phases: while pixels are below the store
-# limit (EDX = limit - pixels), then, up to the row's end, only counts them
-# (EDX = row_end - pixels).  The limit is store_end, or the pixel that
-# lands on offset FFFFh when that comes first.  Literal bytes go one at a
-# time, or four at a time with one double-word move once two follow each
-# other; runs of one pixel (C1h v) are one move; longer runs fill with
-# double words.  Counters are 32 bits wide, offsets 16.
+# The fast path stores in two phases: while pixels are below store_end
+# (EDX = store_end - pixels), then, up to the row's end, only counts them
+# (EDX = row_end - pixels).  Literal bytes go one at a time, or four at a
+# time with one double-word move once two follow each other; runs of one
+# pixel (C1h v) are one move; longer runs fill with double words.  A row
+# whose stores reach offset FFFFh (a row across a bank end) takes the
+# checked path, which stops at the wrap.  Counters are 32 bits wide,
+# offsets 16.
 #
 # In the fast path the readable bytes are not counted one by one: each
 # stretch starts at a mark and charges SI - mark when it ends.  A stretch
@@ -28,8 +29,7 @@
 #
 # Registers of the decoder: SI, DI the read and write offsets, EDX the
 # pixel counter as above, EBX the bytes readable from the mark on, BP the
-# span.  On the stack: the mark (a word) and the store limit (a double
-# word).  Calling convention as in platform.S: the ReadCursor's address in
+# span.  On the stack: the mark (a word).  Calling convention as in platform.S: the ReadCursor's address in
 # AX, the RunLengthSpan's in DX, the RowStatus in AL; every other register
 # is kept.  DS = SS, so BP addresses the span.
     .code16
@@ -49,10 +49,7 @@
     .set COMPLETE, 1
     .set WRAPPED, 2
 
-    # The decoder's locals, from SP up.
-    .set MARK, 0
-    .set LIMIT, 2
-    .set SAVED_EAX, 36              # above the locals, ES and EDI..ECX of PUSHAL
+    .set SAVED_EAX, 30              # above ES and EDI..ECX of PUSHAL
 
     .section .text.decode_run_length, "ax"
     .globl _ZN7selfpic3far17decode_run_lengthERNS_10ReadCursorERNS0_13RunLengthSpanE
@@ -71,8 +68,7 @@ _ZN7selfpic3far17decode_run_lengthERNS_10ReadCursorERNS0_13RunLengthSpanE:
     xorl %ebx, %ebx                 # the cursor stands at or behind its end
 1:  movw SPAN_VIDEO(%bp), %di
     movl SPAN_PIXELS(%bp), %edx
-    pushl %eax                      # LIMIT
-    pushw %si                       # MARK
+    pushw %si                       # the mark
     # The rest of a run that the last call left at a wrap: it stands for
     # the group that every call decodes.
     movzbw SPAN_PENDING(%bp), %cx
@@ -96,30 +92,26 @@ choose_path:
 1:  addl %eax, %eax
     cmpl %ebx, %eax
     ja checked
-    movzwl %di, %ecx
-    negl %ecx
-    addl $0x10000, %ecx
-    addl %edx, %ecx                 # the pixel that lands on offset FFFFh, plus 1
-    movl SPAN_STORE_END(%bp), %eax
-    cmpl %ecx, %eax
-    jle 2f
-    movl %ecx, %eax
-2:  movl %eax, LIMIT(%esp)
-    subl %edx, %eax
+    negl %edx
+    addl SPAN_STORE_END(%bp), %edx  # pixels left to store
     jle 3f
-    movl %eax, %edx                 # pixels left to store
-    jmp store
-3:  negl %edx
-    addl SPAN_ROW_END(%bp), %edx
+    movw %di, %ax
+    addw %dx, %ax                   # below 32768: it fits the low word
+    jnc store                       # the stores end in front of offset FFFFh
+    negl %edx
+    addl SPAN_STORE_END(%bp), %edx
+    jmp checked
+3:  addl SPAN_ROW_END(%bp), %edx
+    subl SPAN_STORE_END(%bp), %edx
     jmp skip
 
 # Takes the bytes read since the mark from EBX and sets the mark at SI.
 charge:
     movw %si, %ax
-    subw MARK+2(%esp), %ax          # +2: the return address
+    subw 2(%esp), %ax               # the mark, above the return address
     movzwl %ax, %eax
     subl %eax, %ebx
-    movw %si, MARK+2(%esp)
+    movw %si, 2(%esp)
     ret
 
 # ---------------------------------------------------------------- fast, storing
@@ -183,16 +175,13 @@ store_single:
 store_zero:
     incw %si                        # the value; no pixel
     negl %edx
-    addl LIMIT(%esp), %edx
+    addl SPAN_STORE_END(%bp), %edx
     jmp choose
 
-# EDX = limit - pixels, 0 or below; -EDX pixels of the last run lie
-# behind the limit, AL is its value.
+# EDX = store_end - pixels, 0 or below: on to the row's end.
 stored:
-    testw %di, %di
-    jz wrapped_fast
-    addl SPAN_ROW_END(%bp), %edx    # the limit was store_end: on to the row's end
-    subl LIMIT(%esp), %edx
+    addl SPAN_ROW_END(%bp), %edx
+    subl SPAN_STORE_END(%bp), %edx
     jle done
 
 # ---------------------------------------------------------------- fast, counting
@@ -219,37 +208,28 @@ skip_zero:
     addl SPAN_ROW_END(%bp), %edx
     jmp choose
 
-# The last store landed on offset FFFFh: the pixels counted end at the
-# limit, the rest of the run waits in the span.
-wrapped_fast:
-    negl %edx
-    movb %dl, SPAN_PENDING(%bp)
-    movb %al, SPAN_VALUE(%bp)
-    movl LIMIT(%esp), %edx
-    call charge
-    movb $WRAPPED, %al
-    jmp finish
-
 # EDX = row_end - pixels: the row is complete.
 done:
     negl %edx
     addl SPAN_ROW_END(%bp), %edx
-    call charge
+    movw %si, %ax
+    subw (%esp), %ax
+    movzwl %ax, %eax
+    subl %eax, %ebx                 # the readable bytes less those of the stretch
 complete:
     movb $COMPLETE, %al
 
 # AL = the RowStatus, EDX = pixels, EBX = the bytes still readable.
 finish:
-    popw %cx                        # MARK
-    popl %ecx                       # LIMIT
+    popw %cx                        # the mark
     movw %di, SPAN_VIDEO(%bp)
     movl %edx, SPAN_PIXELS(%bp)
-    movw SAVED_EAX-6(%esp), %bp     # the cursor
+    movw SAVED_EAX(%esp), %bp       # the cursor
     movw %si, CURSOR_OFFSET(%bp)
     testl %ebx, %ebx
     jnz 1f
     movl %ebx, CURSOR_END(%bp)      # nothing readable is left
-1:  movb %al, SAVED_EAX-6(%esp)
+1:  movb %al, SAVED_EAX(%esp)
     popw %es
     popal
     retl
@@ -257,7 +237,7 @@ finish:
 # ---------------------------------------------------------------- checked
 # EDX = pixels decoded; every byte is taken from EBX before it is read.
 # Pixels go one at a time: this path serves only the bytes in front of the
-# end of the readable memory.
+# end of the readable memory and the rows across a bank end.
 checked:
     decl %ebx
     js cut
@@ -306,8 +286,8 @@ put_group:
 # byte, an odd word, then double words); it stops early at the cursor's
 # end, or where the write offset wraps.  The cursor stays where it is.
     .section .text.copy_raw_row, "ax"
-    .globl _ZN7selfpic3far12copy_raw_rowERKNS_10ReadCursorERNS0_13RunLengthSpanE
-_ZN7selfpic3far12copy_raw_rowERKNS_10ReadCursorERNS0_13RunLengthSpanE:
+    .globl _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE
+_ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
     pushal
     pushw %es
     pushw %gs

@@ -259,7 +259,7 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span) {
     return status;
 }
 
-RowStatus copy_raw_row(const ReadCursor& cursor, RunLengthSpan& span) {
+RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span) {
     pcsim::Machine& mm = m();
     for (; span.pixels < span.store_end; ++span.pixels) {
         const uint32_t from = uint32_t(cursor.offset) + uint32_t(span.pixels);
