@@ -69,7 +69,7 @@ static void draw_picture() {
         if (banked) {
             // write_banked_row, with the span kept from row to row.
             const BankedRowEntry entry = state.row_table.banked[row];
-            if (entry.bank != state.bank.current_bank) select_bank(entry.bank);
+            select_bank(entry.bank);
             span.pixels = 0;
             span.video = entry.offset;
             complete = write_span(cursor, span, entry.straddle != 0);

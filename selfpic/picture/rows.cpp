@@ -11,12 +11,10 @@
 namespace selfpic {
 
 far::RunLengthSpan row_span(uint16_t write_offset) {
-    const RowSource& src = state.source;
     far::RunLengthSpan span;
     span.pixels = 0;
-    span.store_end = src.clip;
-    span.row_end =
-        picture_header.encoding == ENCODING_RUN_LENGTH ? src.source_bytes_per_row : src.clip;
+    span.store_end = state.source.clip;
+    span.row_end = state.source.source_bytes_per_row;
     span.video = write_offset;
     span.pending = 0;
     return span;
@@ -30,15 +28,7 @@ bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks) {
     far::RowStatus status;
     while ((status = write(cursor, span)) == far::ROW_WRAPPED)
         if (step_banks) select_bank(state.bank.current_bank + 1);
-    if (run_length) {
-        state.source.bytes_consumed += uint16_t(cursor.offset - start);
-    } else {
-        // The rest of the row is skipped unread.  A position past the end
-        // of the segment leaves nothing readable for a following plane.
-        const uint32_t next = uint32_t(start) + uint16_t(state.source.source_bytes_per_row);
-        cursor.offset = uint16_t(next);
-        if (next > 0xFFFF) cursor.end = 0;
-    }
+    if (run_length) state.source.bytes_consumed += uint16_t(cursor.offset - start);
     return status == far::ROW_COMPLETE;
 }
 

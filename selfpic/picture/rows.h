@@ -10,8 +10,8 @@
 namespace selfpic {
 
 // The span of a row (or plane) of the picture written from video offset
-// `write_offset`: run-length rows store their first `clip` pixels and are
-// read to their end, raw rows copy `clip` bytes.
+// `write_offset`: its first `clip` pixels are stored; run-length rows are
+// read to their end, raw rows skip the rest unread.
 far::RunLengthSpan row_span(uint16_t write_offset);
 
 // Writes one row (or plane) from the cursor with `span` (fresh from

@@ -57,7 +57,9 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span);
 // cursor's offset + `pixels`, to `video` in one forward block, and moves
 // `pixels` and `video` on.  It stops early at the cursor's end
 // (ROW_CUT_SHORT), or right behind the store at offset FFFFh (ROW_WRAPPED,
-// also when that store is the last).  The cursor stays where it is.
+// also when that store is the last).  Unless it wrapped, the cursor then
+// moves on by row_end (16 bits), over the rest of the row unread; an offset
+// that passes FFFFh ends the cursor (its end becomes 0).
 RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span);
 
 #if defined(SELFPIC_DOS)

@@ -92,17 +92,16 @@ choose_path:
 1:  addl %eax, %eax
     cmpl %ebx, %eax
     ja checked
-    negl %edx
-    addl SPAN_STORE_END(%bp), %edx  # pixels left to store
+    movl SPAN_STORE_END(%bp), %eax
+    subl %edx, %eax                 # pixels left to store
     jle 3f
-    movw %di, %ax
-    addw %dx, %ax                   # below 32768: it fits the low word
-    jnc store                       # the stores end in front of offset FFFFh
-    negl %edx
-    addl SPAN_STORE_END(%bp), %edx
-    jmp checked
-3:  addl SPAN_ROW_END(%bp), %edx
-    subl SPAN_STORE_END(%bp), %edx
+    movw %di, %cx
+    addw %ax, %cx                   # below 32768: it fits the low word
+    jc checked                      # the stores reach offset FFFFh
+    movl %eax, %edx
+    jmp store
+3:  negl %edx
+    addl SPAN_ROW_END(%bp), %edx
     jmp skip
 
 # Takes the bytes read since the mark from EBX and sets the mark at SI.
@@ -284,7 +283,8 @@ put_group:
 # far::copy_raw_row: copies the row's pixels from `pixels` up to store_end,
 # read from the cursor's offset + `pixels`, in one forward block (an odd
 # byte, an odd word, then double words); it stops early at the cursor's
-# end, or where the write offset wraps.  The cursor stays where it is.
+# end, or where the write offset wraps.  Unless it wrapped, the cursor then
+# moves on by row_end, over the rest of the row unread.
     .section .text.copy_raw_row, "ax"
     .globl _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE
 _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
@@ -326,7 +326,14 @@ _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
     movsw %fs:(%si), %es:(%di)
 6:  rep movsl %fs:(%si), %es:(%di)
     movw %di, SPAN_VIDEO(%bp)
-4:  movb %dl, 30(%esp)              # the saved AL: above ES and EDI..ECX
+4:  cmpb $WRAPPED, %dl
+    je 7f
+    movw SAVED_EAX(%esp), %bx       # the cursor
+    movw SPAN_ROW_END(%bp), %ax
+    addw %ax, CURSOR_OFFSET(%bx)
+    jnc 7f
+    movl $0, CURSOR_END(%bx)        # past the segment's end nothing is readable
+7:  movb %dl, SAVED_EAX(%esp)
     popw %es
     popal
     retl

@@ -261,16 +261,23 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span) {
 
 RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span) {
     pcsim::Machine& mm = m();
+    RowStatus status = ROW_COMPLETE;
     for (; span.pixels < span.store_end; ++span.pixels) {
         const uint32_t from = uint32_t(cursor.offset) + uint32_t(span.pixels);
-        if (from >= cursor.end) return ROW_CUT_SHORT;
+        if (from >= cursor.end) {
+            status = ROW_CUT_SHORT;
+            break;
+        }
         mm.write8(video_base + span.video, mm.read8(source_base + from));
         if (++span.video == 0) {
             ++span.pixels;
             return ROW_WRAPPED;
         }
     }
-    return ROW_COMPLETE;
+    const uint32_t next = uint32_t(cursor.offset) + uint16_t(span.row_end);
+    cursor.offset = uint16_t(next);
+    if (next > 0xFFFF) cursor.end = 0;
+    return status;
 }
 
 }  // namespace far
