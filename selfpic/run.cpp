@@ -2,6 +2,7 @@
 // display, set its mode, draw the picture, fade, wait, restore, exit.
 #include "selfpic/phases.h"
 #include "selfpic/picture/picture.h"
+#include "selfpic/picture/rows.h"
 #include "selfpic/platform/farptr.h"
 
 namespace selfpic {
@@ -26,12 +27,20 @@ static void draw_picture() {
     // Plane masks run 1, 2, 4, 8 up to the picture's last plane; 0, negative
     // and 4 bits per pixel take all four planes.
     const uint8_t last_mask = bits == 2 ? 2 : bits == 3 ? 4 : 8;
-    const uint32_t image_end = platform::linear(platform::readable_end());
 
-    uint16_t row_count = uint16_t(picture_header.height);
-    src.read_position.segment = platform::program_segment();
-    src.read_position.offset = picture_header.data_start;
-    state.current_row = 0;
+    // The read position lives in registers while the rows are drawn and is
+    // recorded in read_position at every row.
+    uint16_t segment = platform::program_segment();
+    uint16_t offset = picture_header.data_start;
+    // The rows drawn: the smaller of the height (unsigned) and the screen's
+    // rows.
+    const int16_t screen_rows = int16_t(state.screen.rows);
+    uint16_t rows = screen_rows > 0 ? uint16_t(screen_rows) : 0;
+    if (uint16_t(picture_header.height) < rows) rows = uint16_t(picture_header.height);
+    // The bytes of the image from the read position on.
+    const uint32_t image_end = platform::linear(platform::readable_end());
+    const uint32_t first = platform::linear(FarAddress{offset, segment});
+    uint32_t left = first < image_end ? image_end - first : 0;
 
     int16_t length = picture_header.bytes_per_row;
     uint16_t consumed = uint16_t(length);
@@ -45,43 +54,54 @@ static void draw_picture() {
     src.clip = length < screen_bytes ? length : screen_bytes;
 
     far::set_video_segment(state.screen.video_segment);
-    for (; int16_t(state.current_row) < int16_t(state.screen.rows) && row_count != 0;
-         ++state.current_row, --row_count) {
-        const uint32_t position = platform::linear(src.read_position);
-        if (position >= image_end) break;
-        uint32_t end = src.read_position.offset + (image_end - position);
-        if (end > 0x10000) end = 0x10000;
-        ReadCursor cursor = {src.read_position.offset, end};
-        far::set_source_segment(src.read_position.segment);
+    src.read_position = FarAddress{offset, segment};
+    // Every row (plane) has the same limits; a complete row leaves no
+    // pending pixels.
+    far::RunLengthSpan span = row_span(0);
+    for (state.current_row = 0; state.current_row < rows && left != 0; ++state.current_row) {
+        const uint16_t row = state.current_row;
+        const uint32_t end = offset + left;
+        ReadCursor cursor = {offset, end < 0x10000 ? end : 0x10000};
+        far::set_source_segment(segment);
         if (run_length) src.bytes_consumed = 0;
 
         bool complete;
         if (banked) {
-            complete = write_banked_row(state.row_table.banked[state.current_row], cursor);
+            // write_banked_row, with the span kept from row to row.
+            const BankedRowEntry entry = state.row_table.banked[row];
+            select_bank(entry.bank);
+            span.pixels = 0;
+            span.video = entry.offset;
+            complete = write_span(cursor, span, entry.straddle != 0);
+        } else if (!planar) {
+            span.pixels = 0;
+            span.video = state.row_table.offset[row];
+            complete = write_span(cursor, span, false);
         } else {
-            const uint16_t offset = state.row_table.offset[state.current_row];
-            if (!planar) {
-                complete = write_row(cursor, offset);
-            } else {
-                uint8_t mask = 1;
-                do {
-                    set_map_mask(mask);
-                    complete = write_row(cursor, offset);
-                    mask <<= 1;
-                } while (complete && mask <= last_mask);
-                set_map_mask(0x0F);
-            }
+            // Each plane from the row's offset, read on where the plane
+            // before it stopped.
+            const uint16_t row_offset = state.row_table.offset[row];
+            uint8_t mask = 1;
+            do {
+                set_map_mask(mask);
+                span.pixels = 0;
+                span.video = row_offset;
+                complete = write_span(cursor, span, false);
+                mask <<= 1;
+            } while (complete && mask <= last_mask);
+            set_map_mask(0x0F);
         }
         if (!complete) break;
 
         // Renormalise to an offset below 16, then move on by the row's
         // bytes; an offset that passes FFFFh carries into the segment.
-        uint16_t offset = src.read_position.offset;
-        src.read_position.segment += offset >> 4;
+        const uint16_t step = src.bytes_consumed;
+        left = step < left ? left - step : 0;
+        segment += offset >> 4;
         offset &= 15;
-        uint16_t next = offset + src.bytes_consumed;
-        if (next < offset) src.read_position.segment += 0x1000;
-        src.read_position.offset = next;
+        offset += step;
+        if (offset < step) segment += 0x1000;
+        src.read_position = FarAddress{offset, segment};
     }
 }
 

@@ -98,6 +98,17 @@ INSTANTIATE_TEST_SUITE_P(
                 bytes({0x07, 0x07, 0x41}), 3, 3},
         RowCase{"CutBetweenCountAndValue", 2, 4, 4, bytes({0x41, 0xC3, 0x07}), 2, false,
                 bytes({0x41}), 2, 2},
+        // The decoder reads without a bound check while two bytes are
+        // readable for each pixel left, and checks every byte otherwise.
+        RowCase{"FastPathReadsToTheImageEnd", 2, 3, 3, bytes({0xC1, 0x05, 0xC1, 0x06, 0xC1, 0x07}),
+                -1, true, bytes({0x05, 0x06, 0x07}), 6, 6},
+        RowCase{"CountZeroRunNearTheEndTakesCheckedPath", 2, 2, 2, bytes({0x41, 0xC0, 0x55, 0x42}),
+                -1, true, bytes({0x41, 0x42}), 4, 4},
+        RowCase{"CountZeroRunNearTheEndCutShort", 2, 2, 2, bytes({0x41, 0xC0, 0x55, 0xC3}), -1,
+                false, bytes({0x41}), 4, 4},
+        RowCase{"RunAcrossClipOnFastPath", 2, 6, 4,
+                bytes({0xC3, 0x07, 0xC3, 0x08, 0, 0, 0, 0, 0, 0, 0, 0}), -1, true,
+                bytes({0x07, 0x07, 0x07, 0x08}), 4, 4},
         RowCase{"RawCopiesClipSkipsRest", 0, 6, 4, bytes({1, 2, 3, 4, 5, 6}), -1, true,
                 bytes({1, 2, 3, 4}), 6, 0},
         RowCase{"RawCutShortCopiesWhatIsThere", 0, 6, 4, bytes({1, 2, 3}), -1, false,

@@ -5,66 +5,11 @@
 // is set) maps the next bank as soon as its write offset wraps to 0.
 #include "selfpic/phases.h"
 #include "selfpic/picture/picture.h"
-#include "selfpic/platform/farptr.h"
+#include "selfpic/picture/rows.h"
 
 namespace selfpic {
 
 using namespace platform;
-
-namespace {
-
-// The two helpers below stay out of line: the DOS program is small, and
-// only the few rows that cross a bank end pay for the calls.
-
-// Stores one byte and moves the write offset on.  A wrap to 0 means the
-// byte just stored was the last of the mapped bank: the next bank is
-// mapped at once, before anything further is read or stored.
-__attribute__((noinline)) void store_stepping(uint16_t& offset, uint8_t value) {
-    far::video_store(offset, value);
-    if (++offset == 0) select_bank(state.bank.current_bank + 1);
-}
-
-// The byte at the cursor, moving the cursor on; -1 when the cursor has
-// reached its end.  An offset that runs past FFFFh leaves nothing readable
-// in the segment.
-__attribute__((noinline)) int16_t next_byte(ReadCursor& cursor) {
-    if (cursor.offset >= cursor.end) return -1;
-    uint8_t value = far::source_byte(cursor.offset);
-    if (++cursor.offset == 0) cursor.end = 0;
-    return value;
-}
-
-// Writes a row that may run past the end of its bank.  A raw row is its
-// first `clip` bytes, copied one by one; a run-length row is decoded as
-// decode_rle_row decodes it, every byte read counted in bytes_consumed.
-// False when the row's data ran into the cursor's end.
-bool write_straddling_row(ReadCursor& cursor, uint16_t write_offset, bool run_length) {
-    RowSource& source = state.source;
-    const int16_t length = run_length ? source.source_bytes_per_row : source.clip;
-    if (!run_length && length <= 0) return true;
-    // 32 bits, as in decode_rle_row: a last run cannot carry the counter
-    // past the largest row length and back below `clip`.
-    int32_t pixels = 0;
-    do {
-        int16_t value = next_byte(cursor);
-        if (value < 0) return false;
-        uint8_t count = 1;
-        if (run_length) {
-            ++source.bytes_consumed;
-            if ((value & 0xC0) == 0xC0) {
-                count = value & 0x3F;
-                value = next_byte(cursor);
-                if (value < 0) return false;
-                ++source.bytes_consumed;
-            }
-        }
-        for (; count != 0; --count, ++pixels)
-            if (pixels < source.clip) store_stepping(write_offset, uint8_t(value));
-    } while (pixels < length);
-    return true;
-}
-
-}  // namespace
 
 void select_bank(uint16_t request) {
     uint8_t bank = uint8_t(request);
@@ -126,17 +71,11 @@ void select_bank(uint16_t request) {
     }
 }
 
-bool decode_rle_row_banked(ReadCursor& cursor, uint16_t write_offset) {
-    return write_straddling_row(cursor, write_offset, true);
-}
-
 bool write_banked_row(const BankedRowEntry& entry, ReadCursor& cursor) {
     select_bank(entry.bank);
-    // A row that ends inside its bank: the unbanked writers, raw or
-    // run-length.
-    if (entry.straddle == 0) return write_row(cursor, entry.offset);
-    return write_straddling_row(cursor, entry.offset,
-                                picture_header.encoding == ENCODING_RUN_LENGTH);
+    // A row without the straddle flag ends inside its bank: no bank step.
+    far::RunLengthSpan span = row_span(entry.offset);
+    return write_span(cursor, span, entry.straddle != 0);
 }
 
 }  // namespace selfpic

@@ -1,71 +1,40 @@
-// The unbanked row writers: a raw row is one block copy, a run-length row
-// is decoded straight into video memory.  Every read is checked against the
-// cursor's end, so a row stream cut short is never read behind.
+// The row writers: a raw row is one block copy, a run-length row is decoded
+// straight into video memory.  Both go through the row primitives of
+// farptr.h, which read nothing at or behind the cursor's end, so a row
+// stream cut short is never read behind.
+#include "selfpic/picture/rows.h"
+
 #include "selfpic/phases.h"
 #include "selfpic/picture/picture.h"
 #include "selfpic/platform/farptr.h"
 
 namespace selfpic {
 
-// The next byte of the row stream, or -1 when the cursor has reached its
-// end.  An offset that runs past FFFFh ends the cursor as well: the row
-// cannot go on in the same segment.
-static int16_t next_byte(ReadCursor& cursor) {
-    if (cursor.offset >= cursor.end) return -1;
-    uint8_t b = far::source_byte(cursor.offset);
-    if (++cursor.offset == 0) cursor.end = 0;
-    ++state.source.bytes_consumed;
-    return b;
+far::RunLengthSpan row_span(uint16_t write_offset) {
+    far::RunLengthSpan span;
+    span.pixels = 0;
+    span.store_end = state.source.clip;
+    span.row_end = state.source.source_bytes_per_row;
+    span.video = write_offset;
+    span.pending = 0;
+    return span;
 }
 
-bool decode_rle_row(ReadCursor& cursor, uint16_t write_offset) {
-    const int16_t clip = state.source.clip;
-    const int16_t length = state.source.source_bytes_per_row;
-    // 32 bits: a last run of up to 63 pixels cannot carry it past the
-    // largest row length.
-    int32_t pixels = 0;
-    do {
-        int16_t b = next_byte(cursor);
-        if (b < 0) return false;
-        uint8_t count = 1;
-        if ((b & 0xC0) == 0xC0) {
-            count = b & 0x3F;
-            b = next_byte(cursor);
-            if (b < 0) return false;
-        }
-        if (pixels < clip) {
-            int32_t room = clip - pixels;
-            uint16_t n = room < count ? uint16_t(room) : count;
-            if (n == 1)
-                far::video_store(write_offset, uint8_t(b));
-            else
-                far::video_fill(write_offset, uint8_t(b), n);
-            write_offset += n;
-        }
-        pixels += count;
-    } while (pixels < length);
-    return true;
+bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks) {
+    const uint16_t start = cursor.offset;
+    const bool run_length = picture_header.encoding == ENCODING_RUN_LENGTH;
+    far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
+        run_length ? far::decode_run_length : far::copy_raw_row;
+    far::RowStatus status;
+    while ((status = write(cursor, span)) == far::ROW_WRAPPED)
+        if (step_banks) select_bank(state.bank.current_bank + 1);
+    if (run_length) state.source.bytes_consumed += uint16_t(cursor.offset - start);
+    return status == far::ROW_COMPLETE;
 }
 
 bool write_row(ReadCursor& cursor, uint16_t write_offset) {
-    if (picture_header.encoding == ENCODING_RUN_LENGTH) return decode_rle_row(cursor, write_offset);
-    bool complete = true;
-    int16_t clip = state.source.clip;
-    if (clip > 0) {
-        uint32_t available = cursor.offset < cursor.end ? cursor.end - cursor.offset : 0;
-        uint16_t n = uint16_t(clip);
-        if (n > available) {
-            n = uint16_t(available);
-            complete = false;
-        }
-        far::copy_to_video(cursor.offset, write_offset, n);
-    }
-    // The rest of the row is skipped unread.  A position past the end of
-    // the segment leaves nothing readable for a following plane.
-    uint32_t next = uint32_t(cursor.offset) + uint16_t(state.source.source_bytes_per_row);
-    cursor.offset = uint16_t(next);
-    if (next > 0xFFFF) cursor.end = 0;
-    return complete;
+    far::RunLengthSpan span = row_span(write_offset);
+    return write_span(cursor, span, false);
 }
 
 void set_map_mask(uint8_t mask) {

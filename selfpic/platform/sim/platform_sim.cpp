@@ -191,5 +191,94 @@ void copy_to_video(uint16_t from, uint16_t to, uint16_t count) {
     for (; count != 0; --count, ++from, ++to) mm.write8(video_base + to, mm.read8(source_base + from));
 }
 
+// The twins of the DOS row primitives (platform/dos/run_length.S).
+//
+// The decoder, path for path: a fast stretch, taken while at least two
+// bytes are readable for each pixel left in the row, reads without a bound
+// check; a count-0 run ends the stretch and the path is chosen afresh.
+// Here a fast read at or behind the cursor's end faults, so a wrong choice
+// shows in the host tests; the checked path stops in front of such a read.
+RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span) {
+    pcsim::Machine& mm = m();
+    if (span.store_end > span.row_end)
+        throw pcsim::MachineFault{"run-length span stores past its row's end"};
+    uint32_t readable = cursor.offset < cursor.end ? cursor.end - cursor.offset : 0;
+    auto fast_path = [&] {
+        const int32_t left = span.row_end - span.pixels;
+        return readable >= 2 * uint32_t(left > 1 ? left : 1);
+    };
+    auto next = [&](uint8_t& byte, bool fast) {
+        if (readable == 0) {
+            if (fast) throw pcsim::MachineFault{"fast run-length read behind the cursor's end"};
+            return false;
+        }
+        byte = mm.read8(source_base + cursor.offset);
+        ++cursor.offset;
+        --readable;
+        return true;
+    };
+    // Stores `count` pixels, those below store_end, each counted; false
+    // right behind a store at FFFFh, the rest of the group pending.
+    auto put = [&](uint8_t value, uint8_t count) {
+        for (; count != 0; --count) {
+            const bool stored = span.pixels < span.store_end;
+            if (stored) mm.write8(video_base + span.video++, value);
+            ++span.pixels;
+            if (stored && span.video == 0) {
+                span.pending = uint8_t(count - 1);
+                span.value = value;
+                return false;
+            }
+        }
+        return true;
+    };
+    RowStatus status = ROW_COMPLETE;
+    bool group = false;  // the pending rest of a run stands for the first group
+    if (span.pending != 0) {
+        const uint8_t count = span.pending;
+        span.pending = 0;
+        if (!put(span.value, count)) return ROW_WRAPPED;
+        group = true;
+    }
+    bool fast = fast_path();
+    while (!group || span.pixels < span.row_end) {
+        group = true;
+        uint8_t value = 0, count = 1;
+        if (!next(value, fast) ||
+            ((value & 0xC0) == 0xC0 && (count = value & 0x3F, !next(value, fast)))) {
+            status = ROW_CUT_SHORT;
+            break;
+        }
+        if (count == 0 && fast) fast = fast_path();
+        if (!put(value, count)) {
+            status = ROW_WRAPPED;
+            break;
+        }
+    }
+    if (readable == 0) cursor.end = 0;
+    return status;
+}
+
+RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span) {
+    pcsim::Machine& mm = m();
+    RowStatus status = ROW_COMPLETE;
+    for (; span.pixels < span.store_end; ++span.pixels) {
+        const uint32_t from = uint32_t(cursor.offset) + uint32_t(span.pixels);
+        if (from >= cursor.end) {
+            status = ROW_CUT_SHORT;
+            break;
+        }
+        mm.write8(video_base + span.video, mm.read8(source_base + from));
+        if (++span.video == 0) {
+            ++span.pixels;
+            return ROW_WRAPPED;
+        }
+    }
+    const uint32_t next = uint32_t(cursor.offset) + uint16_t(span.row_end);
+    cursor.offset = uint16_t(next);
+    if (next > 0xFFFF) cursor.end = 0;
+    return status;
+}
+
 }  // namespace far
 }  // namespace selfpic
