@@ -59,10 +59,7 @@ static void wait_retrace_end() {
 static void write_dac(const uint8_t* p, uint16_t count, uint8_t mask) {
     wait_retrace_end();
     platform::port_out_byte(0x3C6, 0xFF);
-    for (uint16_t i = 0; i < count; ++i) {
-        platform::port_out_byte(0x3C8, uint8_t(i));
-        for (uint8_t c = 0; c < 3; ++c) platform::port_out_byte(0x3C9, (*p++ >> 2) & mask);
-    }
+    platform::write_dac_entries(p, count, mask);
 }
 
 void load_dac_palette() { write_dac(palette.rgb, 256, load_mask()); }

@@ -124,6 +124,11 @@ uint8_t port_in_byte(uint16_t port);
 // A short pause between two accesses to one adapter.
 void io_delay();
 
+// Loads DAC entries 0 to count - 1 (at most 256) from `rgb`, three bytes
+// an entry: per entry port 3C8h := its index, then port 3C9h := each of
+// its three bytes shifted right by 2 and ANDed with `mask`.
+void write_dac_entries(const uint8_t* rgb, uint16_t count, uint8_t mask);
+
 // No interrupt is taken between the two.  enable_interrupts enables them
 // whatever their state before.  Safe at interrupt time.
 void disable_interrupts();

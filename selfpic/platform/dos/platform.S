@@ -225,6 +225,38 @@ video_done:
     cld
     retl
 
+# ------------------------------------------------------------------ hardware
+
+    .set DAC_WRITE_INDEX, 0x3C8
+    .set DAC_DATA, 0x3C9            # DAC_WRITE_INDEX + 1
+
+# void write_dac_entries(const uint8_t* rgb, uint16_t count, uint8_t mask)
+# Per entry: the index to 3C8h, then its three bytes >> 2 & mask to 3C9h.
+op _ZN7selfpic8platform17write_dac_entriesEPKhth
+    pushl %esi
+    pushl %ebx
+    movw %ax, %si                   # the entries, read with LODSB (DS = SS)
+    movb %cl, %ah                   # the mask
+    movw %dx, %cx                   # the count
+    jcxz 2f
+    xorb %bl, %bl                   # the index
+    movw $DAC_WRITE_INDEX, %dx
+1:  movb %bl, %al
+    outb %al, %dx
+    incw %dx                        # DAC_DATA
+    .rept 3
+    lodsb
+    shrb $2, %al
+    andb %ah, %al
+    outb %al, %dx
+    .endr
+    decw %dx                        # DAC_WRITE_INDEX
+    incb %bl
+    loop 1b
+2:  popl %ebx
+    popl %esi
+    retl
+
 # ------------------------------------------------------------------ keyboard, timer
 
 # uint8_t read_key()                                      INT 16h 00h: AL

@@ -137,6 +137,15 @@ void port_out_word(uint16_t port, uint16_t value) { m().out16(port, value); }
 uint8_t port_in_byte(uint16_t port) { return m().in8(port); }
 void io_delay() { m().io_delay(); }
 
+void write_dac_entries(const uint8_t* rgb, uint16_t count, uint8_t mask) {
+    constexpr uint16_t DAC_WRITE_INDEX = 0x3C8;
+    constexpr uint16_t DAC_DATA = 0x3C9;
+    for (uint16_t i = 0; i < count; ++i) {
+        m().out8(DAC_WRITE_INDEX, uint8_t(i));
+        for (uint8_t c = 0; c < 3; ++c) m().out8(DAC_DATA, uint8_t((*rgb++ >> 2) & mask));
+    }
+}
+
 void disable_interrupts() { m().cli(); }
 void enable_interrupts() { m().sti(); }
 
