@@ -60,9 +60,6 @@ static void draw_picture() {
     far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
         run_length ? far::decode_run_length : far::copy_raw_row;
     far::RunLengthSpan span = row_span(0);
-    // The planes' masks run from first_mask up to last_mask; a picture of
-    // one plane takes one pass.
-    const uint8_t first_mask = planar ? 1 : last_mask;
     ReadCursor cursor;
     state.current_row = 0;
     for (uint16_t row = 0; row < rows && left != 0; state.current_row = ++row) {
@@ -71,31 +68,38 @@ static void draw_picture() {
         cursor.end = end < 0x10000 ? end : 0x10000;
         far::set_source_segment(segment);
 
-        // Banked rows map the row's bank first; a row with the straddle
-        // flag maps the next bank where its write offset wraps.
-        uint16_t row_offset;
-        bool step_banks = false;
-        if (banked) {
-            const BankedRowEntry entry = state.row_table.banked[row];
-            select_bank(entry.bank);
-            row_offset = entry.offset;
-            step_banks = entry.straddle != 0;
-        } else {
-            row_offset = state.row_table.offset[row];
-        }
-        // Each plane from the row's offset, read on where the plane before
-        // it stopped.
-        uint8_t mask = first_mask;
         far::RowStatus status;
-        do {
-            if (planar) set_map_mask(mask);
+        if (banked || !planar) {
+            // One pass.  Banked rows map the row's bank first; a row with
+            // the straddle flag maps the next bank where its write offset
+            // wraps.
+            bool step_banks = false;
+            if (banked) {
+                const BankedRowEntry entry = state.row_table.banked[row];
+                select_bank(entry.bank);
+                span.video = entry.offset;
+                step_banks = entry.straddle != 0;
+            } else {
+                span.video = state.row_table.offset[row];
+            }
             span.pixels = 0;
-            span.video = row_offset;
             while ((status = write(cursor, span)) == far::ROW_WRAPPED)
                 if (step_banks) select_bank(state.bank.current_bank + 1);
-            mask <<= 1;
-        } while (status == far::ROW_COMPLETE && mask <= last_mask);
-        if (planar) set_map_mask(0x0F);
+        } else {
+            // Each plane from the row's offset, read on where the plane
+            // before it stopped.
+            const uint16_t row_offset = state.row_table.offset[row];
+            uint8_t mask = 1;
+            do {
+                set_map_mask(mask);
+                span.pixels = 0;
+                span.video = row_offset;
+                while ((status = write(cursor, span)) == far::ROW_WRAPPED) {
+                }
+                mask <<= 1;
+            } while (status == far::ROW_COMPLETE && mask <= last_mask);
+            set_map_mask(0x0F);
+        }
         // A run-length row takes the bytes its groups took, all planes
         // together (16 bits, as the cursor's offset wraps).
         if (run_length) src.bytes_consumed = uint16_t(cursor.offset - offset);
