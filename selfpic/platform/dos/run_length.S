@@ -50,6 +50,7 @@
     .set WRAPPED, 2
 
     .set SAVED_EAX, 30              # above ES and EDI..ECX of PUSHAL
+    .set SAVED_EAX_RAW, 28          # above EDI..ECX of PUSHAL
 
     .section .text.decode_run_length, "ax"
     .globl _ZN7selfpic3far17decode_run_lengthERNS_10ReadCursorERNS0_13RunLengthSpanE
@@ -289,35 +290,35 @@ put_group:
     .globl _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE
 _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
     pushal
+    movw %dx, %bp
+    movw %ax, %bx                   # the cursor, to the end
+    movb $COMPLETE, %dl
+    movl SPAN_STORE_END(%bp), %ecx
+    movl SPAN_PIXELS(%bp), %eax
+    subl %eax, %ecx                 # bytes left to copy
+    jle 4f
+    movzwl CURSOR_OFFSET(%bx), %esi
+    addl %eax, %esi                 # where they are read (32 bits)
+    movl CURSOR_END(%bx), %eax
+    subl %esi, %eax                 # bytes readable from there on
+    cmpl %eax, %ecx
+    jle 2f
+    movb $CUT_SHORT, %dl            # the cursor's end comes first
+    movl %eax, %ecx
+    testl %ecx, %ecx
+    jle 4f                          # nothing readable
+2:  movw SPAN_VIDEO(%bp), %di
+    movw %di, %ax
+    negw %ax                        # bytes up to and with offset FFFFh; 0: all 64 KB
+    jz 3f
+    cmpw %ax, %cx                   # below 32768: the count fits the low word
+    jb 3f
+    movw %ax, %cx                   # the write offset wraps first, or with the last byte
+    movb $WRAPPED, %dl
+3:  addl %ecx, SPAN_PIXELS(%bp)
     pushw %es
     pushw %gs
     popw %es
-    movw %dx, %bp
-    movw %ax, %bx
-    movb $COMPLETE, %dl
-    movl SPAN_STORE_END(%bp), %ecx
-    subl SPAN_PIXELS(%bp), %ecx     # bytes left to copy
-    jle 4f
-    movzwl CURSOR_OFFSET(%bx), %eax
-    addl SPAN_PIXELS(%bp), %eax
-    movw %ax, %si
-    movl CURSOR_END(%bx), %ebx
-    subl %eax, %ebx                 # bytes readable from there on
-    jge 1f
-    xorl %ebx, %ebx
-1:  cmpl %ebx, %ecx
-    jbe 2f
-    movl %ebx, %ecx                 # the cursor's end comes first
-    movb $CUT_SHORT, %dl
-2:  movw SPAN_VIDEO(%bp), %di
-    movzwl %di, %eax
-    negl %eax
-    addl $0x10000, %eax             # bytes up to and with offset FFFFh
-    cmpl %eax, %ecx
-    jb 3f
-    movl %eax, %ecx                 # the write offset wraps first, or with the last byte
-    movb $WRAPPED, %dl
-3:  addl %ecx, SPAN_PIXELS(%bp)
     shrw $1, %cx
     jnc 5f
     movsb %fs:(%si), %es:(%di)
@@ -325,16 +326,15 @@ _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
     jnc 6f
     movsw %fs:(%si), %es:(%di)
 6:  rep movsl %fs:(%si), %es:(%di)
+    popw %es
     movw %di, SPAN_VIDEO(%bp)
 4:  cmpb $WRAPPED, %dl
     je 7f
-    movw SAVED_EAX(%esp), %bx       # the cursor
     movw SPAN_ROW_END(%bp), %ax
     addw %ax, CURSOR_OFFSET(%bx)
     jnc 7f
     movl $0, CURSOR_END(%bx)        # past the segment's end nothing is readable
-7:  movb %dl, SAVED_EAX(%esp)
-    popw %es
+7:  movb %dl, SAVED_EAX_RAW(%esp)
     popal
     retl
 
