@@ -143,11 +143,15 @@ bool set_display_mode(DisplayType display) {
         return false;
     }
 
+    // Bank by bank: the rows of interleaved bank b (every 2^shift-th row
+    // from row b) lie bytes_per_row apart from b * 2000h on.
     const UnbankedMode& m = UNBANKED_MODES[mode];
-    const uint16_t mask = (1u << m.shift) - 1;
-    for (uint16_t y = 0; y < m.geometry.rows; ++y)
-        state.row_table.offset[y] =
-            uint16_t((y >> m.shift) * m.geometry.bytes_per_row + (y & mask) * 0x2000);
+    const uint16_t banks = 1u << m.shift;
+    for (uint16_t bank = 0; bank < banks; ++bank) {
+        uint16_t offset = uint16_t(bank * 0x2000);
+        for (uint16_t y = bank; y < m.geometry.rows; y += banks, offset += m.geometry.bytes_per_row)
+            state.row_table.offset[y] = offset;
+    }
     state.screen = m.geometry;
 
     if (mode == MODE_HERCULES) {

@@ -126,7 +126,9 @@ void io_delay();
 
 // Loads DAC entries 0 to count - 1 (at most 256) from `rgb`, three bytes
 // an entry: per entry port 3C8h := its index, then port 3C9h := each of
-// its three bytes shifted right by 2 and ANDed with `mask`.
+// its three bytes shifted right by 2 and ANDed with `mask`.  The DOS
+// version also reads the byte behind the last entry (and writes nothing of
+// it): `rgb` lies in the program's own data.
 void write_dac_entries(const uint8_t* rgb, uint16_t count, uint8_t mask);
 
 // No interrupt is taken between the two.  enable_interrupts enables them

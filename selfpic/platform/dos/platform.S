@@ -232,11 +232,17 @@ video_done:
 
 # void write_dac_entries(const uint8_t* rgb, uint16_t count, uint8_t mask)
 # Per entry: the index to 3C8h, then its three bytes >> 2 & mask to 3C9h.
+# The three bytes are shifted and masked together in one double word (the
+# fourth byte, read but not written, is the next entry's red, or the byte
+# behind the last entry, which lies in the program image).
 op _ZN7selfpic8platform17write_dac_entriesEPKhth
     pushl %esi
     pushl %ebx
-    movw %ax, %si                   # the entries, read with LODSB (DS = SS)
-    movb %cl, %ah                   # the mask
+    pushl %ebp
+    movw %ax, %si                   # the entries (DS = SS)
+    movzbl %cl, %ebp
+    imull $0x01010101, %ebp, %ebp   # the mask in every byte, its top bits cleared
+    andl $0x3F3F3F3F, %ebp
     movw %dx, %cx                   # the count
     jcxz 2f
     xorb %bl, %bl                   # the index
@@ -244,16 +250,20 @@ op _ZN7selfpic8platform17write_dac_entriesEPKhth
 1:  movb %bl, %al
     outb %al, %dx
     incw %dx                        # DAC_DATA
-    .rept 3
-    lodsb
-    shrb $2, %al
-    andb %ah, %al
-    outb %al, %dx
-    .endr
+    movl (%si), %eax
+    addw $3, %si
+    shrl $2, %eax
+    andl %ebp, %eax
+    outb %al, %dx                   # red
+    shrl $8, %eax
+    outb %al, %dx                   # green
+    shrl $8, %eax
+    outb %al, %dx                   # blue
     decw %dx                        # DAC_WRITE_INDEX
     incb %bl
     loop 1b
-2:  popl %ebx
+2:  popl %ebp
+    popl %ebx
     popl %esi
     retl
 
