@@ -146,11 +146,16 @@ bool set_display_mode(DisplayType display) {
     // Bank by bank: the rows of interleaved bank b (every 2^shift-th row
     // from row b) lie bytes_per_row apart from b * 2000h on.
     const UnbankedMode& m = UNBANKED_MODES[mode];
-    const uint16_t banks = 1u << m.shift;
-    for (uint16_t bank = 0; bank < banks; ++bank) {
+    // Every mode has more rows than banks: each bank has a first row.
+    const unsigned banks = 1u << m.shift;
+    for (unsigned bank = 0; bank < banks; ++bank) {
         uint16_t offset = uint16_t(bank * 0x2000);
-        for (uint16_t y = bank; y < m.geometry.rows; y += banks, offset += m.geometry.bytes_per_row)
+        unsigned y = bank;
+        do {
             state.row_table.offset[y] = offset;
+            offset += m.geometry.bytes_per_row;
+            y += banks;
+        } while (y < m.geometry.rows);
     }
     state.screen = m.geometry;
 

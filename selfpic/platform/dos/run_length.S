@@ -309,11 +309,10 @@ _ZN7selfpic3far12copy_raw_rowERNS_10ReadCursorERNS0_13RunLengthSpanE:
     jle 4f                          # nothing readable
 2:  movw SPAN_VIDEO(%bp), %di
     movw %di, %ax
-    negw %ax                        # bytes up to and with offset FFFFh; 0: all 64 KB
-    jz 3f
-    cmpw %ax, %cx                   # below 32768: the count fits the low word
-    jb 3f
-    movw %ax, %cx                   # the write offset wraps first, or with the last byte
+    addw %cx, %ax                   # below 32768: the count fits the low word
+    jnc 3f                          # the copy ends in front of offset FFFFh
+    movw %di, %cx                   # the write offset wraps first, or with the last byte:
+    negw %cx                        # the bytes up to and with offset FFFFh
     movb $WRAPPED, %dl
 3:  addl %ecx, SPAN_PIXELS(%bp)
     pushw %es
