@@ -179,6 +179,8 @@ TEST(BankedRow, RowsAcrossAndInsideBanks) {
         {"raw row 103 inside bank 1", 0, 103, 640, 640, -1, true, 1},
         {"rle last byte at FFFFh steps", 2, 102, 640, 256, -1, true, 1},
         {"raw last byte at FFFFh steps", 0, 102, 640, 256, -1, true, 1},
+        {"rle row of 256 ends at FFFFh", 2, 102, 256, 256, -1, true, 1},
+        {"raw row of 256 ends at FFFFh", 0, 102, 256, 256, -1, true, 1},
         {"rle clip before the bank end", 2, 102, 640, 200, -1, true, 0},
         {"rle 400 wide row 204 ends at FF8Fh", 2, 204, 400, 400, -1, true, 1},
         {"raw 400 wide row 204 ends at FF8Fh", 0, 204, 400, 400, -1, true, 1},

@@ -41,7 +41,8 @@ enum RowStatus : uint8_t {
 
 // Decodes code groups from the cursor (the source segment) into video
 // memory: one group (or the pending rest of a run), then more while
-// `pixels` is below `row_end`.  A literal byte (top two bits not both set)
+// `pixels` is below `row_end`.  A call with `pixels` above 0 goes on after
+// a wrap: it reads no group once `pixels` has reached row_end.  A literal byte (top two bits not both set)
 // is one pixel; a byte C0h + n and the value byte behind it are n pixels
 // of that value (none for n = 0).  Each pixel below store_end is stored at
 // `video`, which moves on by one.  Every byte read moves the cursor on; no

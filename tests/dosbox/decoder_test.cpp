@@ -3,7 +3,8 @@
 // assembly row primitives: runs cut at the clip, runs that end a row,
 // count-0 runs (which end a fast stretch, in the stored and in the clipped
 // part of a row), raw rows whose width leaves an odd byte and an odd word,
-// raw rows across the bank ends, and a file cut short inside a row.
+// raw rows across the bank ends, run-length rows that end at a bank end,
+// and a file cut short inside a row.
 //
 // Rows passing 64 KB and run-length rows across the bank ends on the VESA,
 // Tseng and Paradise machines are shown in vga_test.cpp and svga_test.cpp.
@@ -109,6 +110,17 @@ TEST(DosboxDecoder, HardCasesShowEveryPixel) {
         cases.push_back({"raw rows across bank ends, Tseng", "svga_et4000", "/TNG", "tseng", p, px});
         cases.push_back(
             {"raw rows across bank ends, Paradise", "svga_paradise", "/PAR", "paradise", p, px});
+    }
+    {  // Run-length rows whose last pixel lands at a bank's last byte: row
+       // 204 of a 512-wide picture and row 102 of a 256-wide one end at
+       // FFFFh; the next row begins with the byte behind them.
+        for (const int width : {512, 256}) {
+            std::vector<uint8_t> px = run_pixels(80 + width, width, 480, 8, 30);
+            Picture p = make_picture(px, width, 480, 8, 2, random_palette(81));
+            const bool tseng = width == 512;
+            cases.push_back({"run-length rows ending at a bank end", tseng ? "svga_et4000" : "svga_s3",
+                             tseng ? "/TNG" : "/VSA", tseng ? "tseng" : "vesa", p, px});
+        }
     }
     {  // A file cut short inside row 150: the program reads on into its
        // memory, which DOSBox holds at zero, so the rest shows colour 0.

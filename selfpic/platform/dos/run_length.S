@@ -70,14 +70,18 @@ _ZN7selfpic3far17decode_run_lengthERNS_10ReadCursorERNS0_13RunLengthSpanE:
 1:  movw SPAN_VIDEO(%bp), %di
     movl SPAN_PIXELS(%bp), %edx
     pushw %si                       # the mark
-    # The rest of a run that the last call left at a wrap: it stands for
-    # the group that every call decodes.
+    # A call after a wrap (pixels above 0) goes on with the group that the
+    # wrap split: its rest, pending, is stored first; a row that ended with
+    # the store at FFFFh is complete.  Only a fresh row must read a group.
     movzbw SPAN_PENDING(%bp), %cx
-    jcxz choose_path
+    jcxz 2f
     movb $0, SPAN_PENDING(%bp)
     movb SPAN_VALUE(%bp), %al
     call put_group
-    cmpl SPAN_ROW_END(%bp), %edx
+    jmp 3f
+2:  testl %edx, %edx
+    jz choose_path
+3:  cmpl SPAN_ROW_END(%bp), %edx
     jge complete
     jmp choose_path
 

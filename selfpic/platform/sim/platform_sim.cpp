@@ -242,12 +242,14 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span) {
         return true;
     };
     RowStatus status = ROW_COMPLETE;
-    bool group = false;  // the pending rest of a run stands for the first group
+    // A call after a wrap goes on with the group that the wrap split (its
+    // pending rest, or nothing when the group ended with the store at
+    // FFFFh): only a fresh row must read a group.
+    bool group = span.pixels > 0;
     if (span.pending != 0) {
         const uint8_t count = span.pending;
         span.pending = 0;
         if (!put(span.value, count)) return ROW_WRAPPED;
-        group = true;
     }
     bool fast = fast_path();
     while (!group || span.pixels < span.row_end) {
