@@ -38,13 +38,16 @@ extern const uint8_t HERCULES_GRAPHICS_CRTC[12];
 // far::set_video_segment and the source segment (that of read_position)
 // with far::set_source_segment before the call.  Each returns false when
 // the row's data ran into the cursor's end before the row was complete.
-// write_row copies a raw row and decodes a run-length row.
+// write_row copies a raw row and hands a run-length row to decode_rle_row.
 bool write_row(ReadCursor& cursor, uint16_t write_offset);
+bool decode_rle_row(ReadCursor& cursor, uint16_t write_offset);
 void set_map_mask(uint8_t mask);
 
 // Banked displays (display/bank.cpp).
 void select_bank(uint16_t bank);
 bool write_banked_row(const BankedRowEntry& entry, ReadCursor& cursor);
+// decode_rle_row, mapping the next bank at each wrap of the write offset.
+bool decode_rle_row_banked(ReadCursor& cursor, uint16_t write_offset);
 
 // Palettes and fades (display/palette.cpp).
 // Reads of the input status register after which the retrace wait gives

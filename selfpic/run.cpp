@@ -56,7 +56,9 @@ static void draw_picture() {
     far::set_video_segment(state.screen.video_segment);
     src.read_position = FarAddress{offset, segment};
     // Every row (plane) has the same limits and the same row primitive; a
-    // complete row leaves no pending pixels.
+    // complete row leaves no pending pixels.  The loop does what write_row
+    // and write_banked_row do, with the primitive chosen and the span set up
+    // once for all rows rather than per row.
     far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
         run_length ? far::decode_run_length : far::copy_raw_row;
     far::RunLengthSpan span = row_span(0);

@@ -71,11 +71,19 @@ void select_bank(uint16_t request) {
     }
 }
 
+bool decode_rle_row_banked(ReadCursor& cursor, uint16_t write_offset) {
+    far::RunLengthSpan span = row_span(write_offset);
+    return write_span(cursor, span, true, true);
+}
+
 bool write_banked_row(const BankedRowEntry& entry, ReadCursor& cursor) {
     select_bank(entry.bank);
-    // A row without the straddle flag ends inside its bank: no bank step.
+    // A row without the straddle flag ends inside its bank: the unbanked
+    // writers, raw or run-length.
+    if (entry.straddle == 0) return write_row(cursor, entry.offset);
+    if (picture_header.encoding == ENCODING_RUN_LENGTH) return decode_rle_row_banked(cursor, entry.offset);
     far::RunLengthSpan span = row_span(entry.offset);
-    return write_span(cursor, span, entry.straddle != 0);
+    return write_span(cursor, span, false, true);
 }
 
 }  // namespace selfpic

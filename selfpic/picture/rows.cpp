@@ -20,9 +20,8 @@ far::RunLengthSpan row_span(uint16_t write_offset) {
     return span;
 }
 
-bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks) {
+bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool run_length, bool step_banks) {
     const uint16_t start = cursor.offset;
-    const bool run_length = picture_header.encoding == ENCODING_RUN_LENGTH;
     far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
         run_length ? far::decode_run_length : far::copy_raw_row;
     far::RowStatus status;
@@ -32,9 +31,15 @@ bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks) {
     return status == far::ROW_COMPLETE;
 }
 
-bool write_row(ReadCursor& cursor, uint16_t write_offset) {
+bool decode_rle_row(ReadCursor& cursor, uint16_t write_offset) {
     far::RunLengthSpan span = row_span(write_offset);
-    return write_span(cursor, span, false);
+    return write_span(cursor, span, true, false);
+}
+
+bool write_row(ReadCursor& cursor, uint16_t write_offset) {
+    if (picture_header.encoding == ENCODING_RUN_LENGTH) return decode_rle_row(cursor, write_offset);
+    far::RunLengthSpan span = row_span(write_offset);
+    return write_span(cursor, span, false, false);
 }
 
 void set_map_mask(uint8_t mask) {

@@ -15,10 +15,12 @@ namespace selfpic {
 far::RunLengthSpan row_span(uint16_t write_offset);
 
 // Writes one row (or plane) from the cursor with `span` (fresh from
-// row_span, or with `pixels` and `pending` at 0 and another `video`), as
-// write_row does.  Where the write offset wraps to 0, `step_banks` maps
-// the next bank before anything further is read or stored; without it the
-// offset wraps within the mapped bank.
-bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool step_banks);
+// row_span, or with `pixels` and `pending` at 0 and another `video`):
+// decoded when `run_length`, its bytes then added to bytes_consumed, else
+// copied raw.  Where the write offset wraps to 0, `step_banks` maps the
+// next bank before anything further is read or stored; without it the
+// offset wraps within the mapped bank.  False when the row ran into the
+// cursor's end.
+bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool run_length, bool step_banks);
 
 }  // namespace selfpic
