@@ -59,8 +59,7 @@ static void draw_picture() {
     // complete row leaves no pending pixels.  The loop does what write_row
     // and write_banked_row do, with the primitive chosen and the span set up
     // once for all rows rather than per row.
-    far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
-        run_length ? far::decode_run_length : far::copy_raw_row;
+    const far::RowPrimitive write = run_length ? far::decode_run_length : far::copy_raw_row;
     far::RunLengthSpan span = row_span(0);
     ReadCursor cursor;
     state.current_row = 0;

@@ -22,8 +22,7 @@ far::RunLengthSpan row_span(uint16_t write_offset) {
 
 bool write_span(ReadCursor& cursor, far::RunLengthSpan& span, bool run_length, bool step_banks) {
     const uint16_t start = cursor.offset;
-    far::RowStatus (*const write)(ReadCursor&, far::RunLengthSpan&) =
-        run_length ? far::decode_run_length : far::copy_raw_row;
+    const far::RowPrimitive write = run_length ? far::decode_run_length : far::copy_raw_row;
     far::RowStatus status;
     while ((status = write(cursor, span)) == far::ROW_WRAPPED)
         if (step_banks) select_bank(state.bank.current_bank + 1);

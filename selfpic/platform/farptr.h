@@ -42,9 +42,9 @@ enum RowStatus : uint8_t {
 // Decodes code groups from the cursor (the source segment) into video
 // memory: one group (or the pending rest of a run), then more while
 // `pixels` is below `row_end`.  A call with `pixels` above 0 goes on after
-// a wrap: it reads no group once `pixels` has reached row_end.  A literal byte (top two bits not both set)
-// is one pixel; a byte C0h + n and the value byte behind it are n pixels
-// of that value (none for n = 0).  Each pixel below store_end is stored at
+// a wrap: it reads no group once `pixels` has reached row_end.  A literal
+// byte (top two bits not both set) is one pixel; a byte C0h + n and the
+// value byte behind it are n pixels of that value (none for n = 0).  Each pixel below store_end is stored at
 // `video`, which moves on by one.  Every byte read moves the cursor on; no
 // byte at or behind the cursor's end is read, and once every readable byte
 // is read the cursor's end becomes 0.  ROW_CUT_SHORT: a group needed a
@@ -62,6 +62,9 @@ RowStatus decode_run_length(ReadCursor& cursor, RunLengthSpan& span);
 // moves on by row_end (16 bits), over the rest of the row unread; an offset
 // that passes FFFFh ends the cursor (its end becomes 0).
 RowStatus copy_raw_row(ReadCursor& cursor, RunLengthSpan& span);
+
+// Either of the two row primitives.
+using RowPrimitive = RowStatus (*)(ReadCursor& cursor, RunLengthSpan& span);
 
 #if defined(SELFPIC_DOS)
 
@@ -94,24 +97,17 @@ inline void video_fill(uint16_t offset, uint8_t value, uint16_t count) {
                  : "memory");
 }
 // Copies `count` bytes from source offset `from` to video offset `to`, one
-// forward block copy from FS:SI to GS:DI: an odd byte, an odd word, then
-// double words.  Neither range may pass the end of its segment.
+// forward block copy (rep movsb from FS:SI to GS:DI).
 inline void copy_to_video(uint16_t from, uint16_t to, uint16_t count) {
     uint32_t si = from, di = to, cx = count;
     asm volatile("pushw %%es\n\t"
                  "pushw %%gs\n\t"
                  "popw %%es\n\t"
-                 "shrw $1, %%cx\n\t"
-                 "jnc 1f\n\t"
-                 "movsb %%fs:(%%si), %%es:(%%di)\n"
-                 "1:\tshrw $1, %%cx\n\t"
-                 "jnc 2f\n\t"
-                 "movsw %%fs:(%%si), %%es:(%%di)\n"
-                 "2:\trep movsl %%fs:(%%si), %%es:(%%di)\n\t"
+                 "rep movsb %%fs:(%%si), %%es:(%%di)\n\t"
                  "popw %%es"
                  : "+S"(si), "+D"(di), "+c"(cx)
                  :
-                 : "memory", "cc");
+                 : "memory");
 }
 
 #else  // host build: implemented by the simulated-PC backend
